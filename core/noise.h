@@ -1,0 +1,93 @@
+#pragma once
+// The per-channel noise word: the near-zero guard, the xorshift generator and the
+// exponent-scaled output dither of the single-precision paths.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace ostrel {
+
+inline constexpr std::uint32_t kSeedFloor = 16386;
+inline constexpr std::uint32_t kClosenessLimit = 0x40000000u;
+inline constexpr double kNearZeroThreshold = 1.18e-23;
+inline constexpr double kNoiseScale = 1.18e-17;
+inline constexpr int kExponentAddend = 62;
+inline constexpr double kWordCentre = 2147483647.0;  // 2^31 - 1, not 2^31
+inline constexpr double kDitherScale = 3.553e-44;
+
+// Draws words from `draw` (the C library's rand by default) until one is at least the floor.
+// rand's results are far below 2^32 - 16386, so only a draw of 0 repeats.
+template <class Draw>
+inline std::uint32_t seedNoiseWord(Draw&& draw) {
+  std::uint32_t word = 1;
+  do {
+    word = 0u - static_cast<std::uint32_t>(draw());
+  } while (word < kSeedFloor);
+  return word;
+}
+
+inline std::uint32_t seedNoiseWord() {
+  return seedNoiseWord([] { return std::rand(); });
+}
+
+// Marsaglia's xorshift with the triple 13, 17, 5: maps every non-zero word to a non-zero word.
+inline constexpr std::uint32_t advanceNoise(std::uint32_t x) {
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return x;
+}
+
+// Close means less than 2^30 apart around the 32-bit circle; equal words are close.
+inline constexpr bool noiseWordsClose(std::uint32_t left, std::uint32_t right) {
+  return static_cast<std::uint32_t>(left - right) < kClosenessLimit ||
+         static_cast<std::uint32_t>(right - left) < kClosenessLimit;
+}
+
+// The right word's advance: once, and once more when it then lies close to the left word
+// (which has already had its advance for this frame).
+inline constexpr std::uint32_t advanceRightNoise(std::uint32_t right, std::uint32_t left) {
+  right = advanceNoise(right);
+  return noiseWordsClose(left, right) ? advanceNoise(right) : right;
+}
+
+// Near-zero input is replaced by a tiny positive value from the word, so silence never stays
+// silent inside the chain. A NaN or infinite sample is treated as 0 and replaced the same way:
+// one bad sample from a host must not poison the histories for a long period.
+inline double replaceNearZero(double sample, std::uint32_t word) {
+  const double magnitude = std::fabs(sample);
+  if (magnitude >= kNearZeroThreshold && magnitude <= std::numeric_limits<double>::max())
+    return sample;
+  return static_cast<double>(word) * kNoiseScale;
+}
+
+// The binary exponent of the sample rounded to single precision, as frexp gives it.
+inline int ditherExponent(double sample) {
+  int exponent = 0;
+  std::frexp(static_cast<double>(static_cast<float>(sample)), &exponent);
+  return exponent;
+}
+
+// About 2^(e - 51) at most: it moves the stored float only near a rounding boundary.
+inline double ditherTerm(int exponent, std::uint32_t word) {
+  return std::pow(2.0, exponent + kExponentAddend) *
+         ((static_cast<double>(word) - kWordCentre) * kDitherScale);
+}
+
+// Advances the word once and adds the dither it gives; the left (or only) channel.
+inline double addOutputDither(double sample, std::uint32_t& word) {
+  const int exponent = ditherExponent(sample);
+  word = advanceNoise(word);
+  return sample + ditherTerm(exponent, word);
+}
+
+// The right channel: its word also obeys the closeness rule before the term is formed.
+inline double addOutputDither(double sample, std::uint32_t& word, std::uint32_t leftWord) {
+  const int exponent = ditherExponent(sample);
+  word = advanceRightNoise(word, leftWord);
+  return sample + ditherTerm(exponent, word);
+}
+
+}  // namespace ostrel

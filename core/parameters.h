@@ -1,0 +1,39 @@
+#pragma once
+// The effect's four parameters: one table that every shell and tool reads.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string_view>
+
+namespace ostrel {
+
+enum ParameterIndex : std::int32_t { kParamA = 0, kParamB = 1, kParamC = 2, kParamD = 3 };
+
+inline constexpr std::int32_t kNumParameters = 4;
+
+struct ParameterSpec {
+  ParameterIndex index;
+  std::string_view name;      // shown to hosts; at most 7 characters, so it fits VST 2's 8
+  std::uint32_t defaultBits;  // the default as single-precision bits: the bits are what is saved
+
+  constexpr float defaultValue() const { return std::bit_cast<float>(defaultBits); }
+};
+
+// Defaults are the floats nearest 0.618, 0.618, 0.382 and 1.0.
+inline constexpr std::array<ParameterSpec, kNumParameters> kParameters{{
+    {kParamA, "DownRez", 0x3F1E353Fu},
+    {kParamB, "Bright", 0x3F1E353Fu},
+    {kParamC, "Bassis", 0x3EC39581u},
+    {kParamD, "Output", 0x3F800000u},
+}};
+
+// The four values as one processing call reads them.
+struct ParameterValues {
+  float downRez = kParameters[kParamA].defaultValue();
+  float bright = kParameters[kParamB].defaultValue();
+  float bassis = kParameters[kParamC].defaultValue();
+  float output = kParameters[kParamD].defaultValue();
+};
+
+}  // namespace ostrel
