@@ -11,6 +11,8 @@ struct SmoothingHistory {
   double newest = 0.0;       // the point stored at the last reset
   double middle = 0.0;       // the point stored one reset earlier
   double oldest = 0.0;       // the point stored two resets earlier
+
+  friend bool operator==(const SmoothingHistory&, const SmoothingHistory&) = default;
 };
 
 struct ChannelState {
@@ -21,6 +23,8 @@ struct ChannelState {
   double heldPrevious = 0.0;  // DownRez: captured at the capture before the last
   double heldCurrent = 0.0;   // DownRez: captured at the last capture
   std::uint32_t noiseWord = 1;  // never 0; seeded before the first frame
+
+  friend bool operator==(const ChannelState&, const ChannelState&) = default;
 };
 
 // Stage phases advance by the block coefficients alone, so channels that run the same
@@ -31,6 +35,8 @@ struct StagePhases {
   double downRezPhase = 0.0;
   double bright2Phase = 0.0;
   double bassis2Phase = 0.0;
+
+  friend bool operator==(const StagePhases&, const StagePhases&) = default;
 };
 
 }  // namespace ostrel

@@ -14,6 +14,8 @@ struct StereoState {
   ChannelState left;
   ChannelState right;
   StagePhases phases;
+
+  friend bool operator==(const StereoState&, const StereoState&) = default;
 };
 
 // A zeroed state whose noise words are drawn from rand, left first.

@@ -1,0 +1,118 @@
+#include "core/noise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+TEST(NoiseWord, SeedingSkipsADrawOfZero) {
+  std::vector<int> draws{0, 41};
+  std::size_t next = 0;
+  EXPECT_EQ(4294967255u, seedNoiseWord([&] { return draws[next++]; }));
+  EXPECT_EQ(2u, next);
+  EXPECT_EQ(4294967255u, seedNoiseWord([] { return 41; }));
+}
+
+TEST(NoiseWord, XorshiftSequence) {
+  struct Step {
+    std::uint32_t from, to;
+  } steps[] = {{1u, 270369u}, {270369u, 67634689u}, {4294967255u, 10937717u},
+               {10937717u, 1561150801u}, {1561150801u, 1095036866u}};
+  for (const Step& s : steps) EXPECT_EQ(s.to, advanceNoise(s.from)) << s.from;
+}
+
+TEST(NoiseWord, ClosenessAroundTheCircle) {
+  struct Pair {
+    std::uint32_t left, right;
+    bool close;
+  } pairs[] = {
+      {0x10000000u, 0x20000000u, true},  {0xF0000000u, 0x10000000u, true},
+      {0x00000000u, 0x40000000u, false}, {0x80000000u, 0x00000000u, false},
+      {0x12345678u, 0x12345678u, true},  {0x00000000u, 0x3FFFFFFFu, true},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_EQ(p.close, noiseWordsClose(p.left, p.right)) << std::hex << p.left << " " << p.right;
+    // The right word is advanced a second time exactly when it lands close.
+    const std::uint32_t once = advanceNoise(p.right);
+    const std::uint32_t expected = noiseWordsClose(p.left, once) ? advanceNoise(once) : once;
+    EXPECT_EQ(expected, advanceRightNoise(p.right, p.left));
+  }
+}
+
+TEST(NearZeroGuard, ReplacesOnlyNearZeroAndNonFinite) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double in;
+    std::uint32_t word;
+    double out;
+  } cases[] = {
+      {0.0, 100000000u, 100000000.0 * 1.18e-17},
+      {-1e-30, 7u, 7.0 * 1.18e-17},
+      {1.18e-23, 7u, 1.18e-23},  // not below the threshold: kept
+      {-1.18e-23, 7u, -1.18e-23},
+      {std::numeric_limits<double>::denorm_min(), 9u, 9.0 * 1.18e-17},
+      {0.5, 9u, 0.5},
+      {std::nan(""), 9u, 9.0 * 1.18e-17},
+      {inf, 9u, 9.0 * 1.18e-17},
+      {-inf, 9u, 9.0 * 1.18e-17},
+      {std::numeric_limits<double>::max(), 9u, std::numeric_limits<double>::max()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, replaceNearZero(c.in, c.word)) << c.in;
+  EXPECT_EQ(1.18e-09, replaceNearZero(0.0, 100000000u));
+  EXPECT_EQ(5.0680614081e-08, replaceNearZero(0.0, 4294967295u));
+}
+
+TEST(NearZeroGuard, EverySubnormalFloatIsReplaced) {
+  for (float f : {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min() / 2,
+                  -std::numeric_limits<float>::denorm_min(), 0.0f, -0.0f})
+    EXPECT_EQ(3.0 * 1.18e-17, replaceNearZero(static_cast<double>(f), 3u)) << f;
+}
+
+// The dither term's word is the advanced one: pick the word before advancing so that the
+// advanced word is the one the case names.
+TEST(OutputDither, TermFollowsTheExponent) {
+  struct Case {
+    double sample;
+    std::uint32_t word;
+    double added;
+  } cases[] = {
+      {0.5, 2147483647u, 0.0},
+      {0.5, 4294967295u, 3.518720767664765e-16},
+      {0.5, 1u, -3.518720764387701e-16},
+      {1.0, 4294967295u, 7.03744153532953e-16},
+      {0.0, 4294967295u, 3.518720767664765e-16},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.added, ditherTerm(ditherExponent(c.sample), c.word)) << c.sample;
+    EXPECT_EQ(c.sample + c.added, c.sample + ditherTerm(ditherExponent(c.sample), c.word));
+  }
+}
+
+TEST(OutputDither, ExponentIsTakenFromTheRoundedFloat) {
+  EXPECT_EQ(0, ditherExponent(0.0));
+  EXPECT_EQ(0, ditherExponent(0.75));
+  EXPECT_EQ(1, ditherExponent(1.0));
+  EXPECT_EQ(1, ditherExponent(0.99999999999));  // rounds to 1.0f
+  EXPECT_EQ(-148, ditherExponent(1.5e-45));
+}
+
+TEST(OutputDither, AdvancesTheWordBeforeFormingTheTerm) {
+  std::uint32_t word = 4294967255u;
+  const double out = addOutputDither(0.5, word);
+  EXPECT_EQ(10937717u, word);
+  EXPECT_EQ(0.5 + ditherTerm(0, 10937717u), out);
+
+  std::uint32_t right = 0x10000000u;
+  const std::uint32_t left = advanceNoise(right);  // lands close to the right word's advance
+  const double r = addOutputDither(0.25, right, left);
+  EXPECT_EQ(advanceNoise(advanceNoise(0x10000000u)), right);
+  EXPECT_EQ(0.25 + ditherTerm(-1, right), r);
+}
+
+}  // namespace
+}  // namespace ostrel
