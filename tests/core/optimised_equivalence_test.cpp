@@ -1,0 +1,400 @@
+// The optimised processors against the frozen plain chain: long random sessions whose outputs
+// and states must match bit for bit. Each session changes the sample rate, the parameters, the
+// block size, the precision and the kind of signal from one call to the next, as hosts do.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/block_coefficients.h"
+#include "core/coefficient_cache.h"
+#include "core/noise.h"
+#include "core/processing_chain.h"
+#include "core/stereo_processor.h"
+#include "tests/reference/plain_chain.h"
+
+namespace ostrel {
+namespace {
+
+template <class T>
+auto bitsOf(T value) {
+  if constexpr (sizeof(T) == 8)
+    return std::bit_cast<std::uint64_t>(value);
+  else
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+// The name of the first field whose bits differ, or an empty string.
+std::string firstDifference(const ChannelState& a, const ChannelState& b) {
+  const auto history = [](const SmoothingHistory& h) {
+    return std::array{h.accumulator, h.newest, h.middle, h.oldest};
+  };
+  const std::array<std::pair<const char*, std::array<double, 4>>, 4> pa{
+      {{"bright1", history(a.bright1)},
+       {"bassis1", history(a.bassis1)},
+       {"bright2", history(a.bright2)},
+       {"bassis2", history(a.bassis2)}}};
+  const std::array<std::array<double, 4>, 4> pb{history(b.bright1), history(b.bassis1),
+                                                history(b.bright2), history(b.bassis2)};
+  for (std::size_t i = 0; i < pa.size(); ++i)
+    for (std::size_t j = 0; j < 4; ++j)
+      if (bitsOf(pa[i].second[j]) != bitsOf(pb[i][j])) return pa[i].first;
+  if (bitsOf(a.heldPrevious) != bitsOf(b.heldPrevious)) return "heldPrevious";
+  if (bitsOf(a.heldCurrent) != bitsOf(b.heldCurrent)) return "heldCurrent";
+  if (a.noiseWord != b.noiseWord) return "noiseWord";
+  return {};
+}
+
+std::string firstDifference(const StagePhases& a, const StagePhases& b) {
+  const std::array<std::pair<const char*, std::pair<double, double>>, 5> fields{{
+      {"bright1Phase", {a.bright1Phase, b.bright1Phase}},
+      {"bassis1Phase", {a.bassis1Phase, b.bassis1Phase}},
+      {"downRezPhase", {a.downRezPhase, b.downRezPhase}},
+      {"bright2Phase", {a.bright2Phase, b.bright2Phase}},
+      {"bassis2Phase", {a.bassis2Phase, b.bassis2Phase}},
+  }};
+  for (const auto& [name, pair] : fields)
+    if (bitsOf(pair.first) != bitsOf(pair.second)) return name;
+  return {};
+}
+
+// Draws everything a session varies. Kept in one place so a failure can be replayed from the
+// seed in its message.
+class SessionRandom {
+ public:
+  explicit SessionRandom(std::uint64_t seed) : engine_(seed) {}
+
+  double uniform(double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(engine_);
+  }
+  std::uint32_t below(std::uint32_t n) {
+    return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(engine_);
+  }
+  std::uint32_t word() {
+    return std::uniform_int_distribution<std::uint32_t>(1, 0xFFFFFFFFu)(engine_);
+  }
+
+  // Whole rates from 11025 to 192000 Hz, the common ones more often.
+  double sampleRate() {
+    static constexpr std::array<double, 8> kCommon{11025, 22050, 32000, 44100,
+                                                   48000, 88200, 96000, 192000};
+    if (below(2) == 0) return kCommon[below(kCommon.size())];
+    return std::floor(uniform(11025.0, 192000.0));
+  }
+
+  // Mostly anywhere in 0..1, sometimes a value at which a stage switches or a period is at
+  // its limit.
+  float parameter() {
+    static constexpr std::array<float, 7> kEdges{0.0f, 1.0f, 0.1f, 0.9f, 0.5f, 1e-3f, 0.999f};
+    if (below(5) == 0) return kEdges[below(kEdges.size())];
+    return static_cast<float>(uniform(0.0, 1.0));
+  }
+
+  ParameterValues parameters() {
+    ParameterValues p{parameter(), parameter(), parameter(), parameter()};
+    if (below(4) == 0) p = ParameterValues{};  // the defaults
+    return p;
+  }
+
+  // 0 and negative counts too: they must change nothing.
+  std::int32_t blockSize() {
+    switch (below(8)) {
+      case 0:
+        return static_cast<std::int32_t>(below(3)) - 1;
+      case 1:
+        return 1;
+      case 2:
+        return static_cast<std::int32_t>(1 + below(8));
+      default:
+        return static_cast<std::int32_t>(std::exp2(uniform(0.0, 12.0)));
+    }
+  }
+
+  // One block of one channel in one of several characters; `extreme` also draws values no
+  // float can hold, for the double-precision path.
+  void fillSignal(std::vector<double>& out, bool extreme) {
+    const std::uint32_t kind = below(extreme ? 8 : 7);
+    const double amplitude = std::exp2(uniform(-10.0, 1.0));
+    const double omega = uniform(0.0, 3.0);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      switch (kind) {
+        case 0:
+          out[i] = uniform(-1.0, 1.0) * amplitude;
+          break;
+        case 1:
+          out[i] = amplitude * std::sin(omega * static_cast<double>(i));
+          break;
+        case 2:
+          out[i] = 0.0;
+          break;
+        case 3:
+          out[i] = nearZero();
+          break;
+        case 4:
+          out[i] = below(2) ? amplitude : -amplitude;
+          break;
+        case 5:
+          out[i] = below(4) ? uniform(-1.0, 1.0) : nearZero();
+          break;
+        case 6:
+          out[i] = hostile();
+          break;
+        default:
+          out[i] = std::ldexp(uniform(-1.0, 1.0), static_cast<int>(below(2100)) - 1075);
+      }
+    }
+  }
+
+ private:
+  // Zeroes, subnormals and values on both sides of the guard's threshold.
+  double nearZero() {
+    switch (below(6)) {
+      case 0:
+        return below(2) ? 0.0 : -0.0;
+      case 1:
+        return std::ldexp(uniform(-1.0, 1.0), -1074 + static_cast<int>(below(60)));
+      case 2:
+        return static_cast<double>(std::numeric_limits<float>::denorm_min()) * below(1000);
+      case 3:
+        return below(2) ? 1.18e-23 : -1.18e-23;
+      case 4:
+        return std::nextafter(1.18e-23, 0.0);
+      default:
+        return std::ldexp(uniform(-1.0, 1.0), -90 + static_cast<int>(below(20)));
+    }
+  }
+
+  // What a misbehaving host may send: NaN, infinities and the largest floats, whose
+  // processed values no longer fit a float.
+  double hostile() {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    switch (below(5)) {
+      case 0:
+        return std::numeric_limits<double>::quiet_NaN();
+      case 1:
+        return below(2) ? HUGE_VAL : -HUGE_VAL;
+      case 2:
+        return below(2) ? kMax : -kMax;
+      case 3:
+        return uniform(-1.0, 1.0) * kMax;
+      default:
+        return uniform(-1.0, 1.0);
+    }
+  }
+
+  std::mt19937_64 engine_;
+};
+
+struct SessionPlan {
+  std::uint64_t seed;
+  std::int64_t frames;  // at least this many frames in total
+  bool mixPrecisions;   // switch between the two paths from call to call, as some hosts do
+};
+
+// One call of both implementations on the same block, in either precision; the output arrays
+// are one longer than the block, and that last sample must stay untouched.
+template <class Sample>
+void expectSameCall(StereoState& optimised, reference::PlainStereoState& plain,
+                    const BlockCoefficients& c, const std::vector<double>& left,
+                    const std::vector<double>& right, std::int32_t frames) {
+  const std::vector<Sample> inL(left.begin(), left.end()), inR(right.begin(), right.end());
+  std::vector<Sample> outL(left.size(), -7), outR(left.size(), -7);
+  std::vector<Sample> plainL(left.size(), -7), plainR(left.size(), -7);
+  const Sample* in[2]{inL.data(), inR.data()};
+  Sample* out[2]{outL.data(), outR.data()};
+  Sample* plainOut[2]{plainL.data(), plainR.data()};
+  processStereo(optimised, c, in, out, frames);
+  reference::processStereo(plain, c, in, plainOut, frames);
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    ASSERT_EQ(bitsOf(outL[i]), bitsOf(plainL[i])) << "left, frame " << i;
+    ASSERT_EQ(bitsOf(outR[i]), bitsOf(plainR[i])) << "right, frame " << i;
+  }
+  ASSERT_EQ(firstDifference(optimised.left, plain.left), "") << "left state";
+  ASSERT_EQ(firstDifference(optimised.right, plain.right), "") << "right state";
+  ASSERT_EQ(firstDifference(optimised.phases, plain.phases), "") << "phases";
+}
+
+class StereoEquivalence : public testing::TestWithParam<SessionPlan> {};
+
+TEST_P(StereoEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
+  const SessionPlan plan = GetParam();
+  SessionRandom random(plan.seed);
+  const std::uint32_t wordL = random.word(), wordR = random.word();
+  StereoState optimised = makeStereoState(wordL, wordR);
+  reference::PlainStereoState plain{};
+  plain.left.noiseWord = wordL;
+  plain.right.noiseWord = wordR;
+  CoefficientCache cache;
+
+  std::vector<double> left, right;
+  double rate = random.sampleRate();
+  ParameterValues values;
+  for (std::int64_t call = 0, done = 0; done < plan.frames; ++call) {
+    if (random.below(3) == 0) values = random.parameters();
+    if (random.below(16) == 0) rate = random.sampleRate();
+    const std::int32_t frames = random.blockSize();
+    const bool doublePath = plan.mixPrecisions && random.below(2) == 0;
+
+    const BlockCoefficients& c = cache.get(rate, values);
+    ASSERT_EQ(c, computeBlockCoefficients(rate, values)) << "call " << call;
+    left.resize(static_cast<std::size_t>(std::max(frames, 0)) + 1);
+    random.fillSignal(left, doublePath);
+    right = left;  // identical channels now and then
+    if (random.below(8) != 0) random.fillSignal(right, doublePath);
+
+    if (doublePath)
+      expectSameCall<double>(optimised, plain, c, left, right, frames);
+    else
+      expectSameCall<float>(optimised, plain, c, left, right, frames);
+    ASSERT_FALSE(HasFatalFailure()) << "call " << call << " of session " << plan.seed;
+    done += std::max(frames, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, StereoEquivalence,
+                         testing::Values(SessionPlan{0x5eed0001, 1'500'000, false},
+                                         SessionPlan{0x5eed0002, 1'500'000, true},
+                                         SessionPlan{0x5eed0003, 1'000'000, true}));
+
+// In place, as most hosts call: input and output are the same arrays.
+TEST(StereoEquivalence, InPlaceProcessingMatchesSeparateBuffers) {
+  SessionRandom random(0x5eed0010);
+  StereoState inPlace = makeStereoState(12345u, 67890u);
+  StereoState apart = inPlace;
+  for (int call = 0; call < 200; ++call) {
+    const BlockCoefficients c = computeBlockCoefficients(random.sampleRate(), random.parameters());
+    const std::int32_t frames = random.blockSize();
+    std::vector<double> signal(static_cast<std::size_t>(std::max(frames, 0)) + 1);
+    random.fillSignal(signal, false);
+    std::vector<float> left(signal.begin(), signal.end()), right(left.rbegin(), left.rend());
+    std::vector<float> outL(left.size()), outR(left.size());
+    const float* in[2]{left.data(), right.data()};
+    float* out[2]{outL.data(), outR.data()};
+    processStereo(apart, c, in, out, frames);
+    float* same[2]{left.data(), right.data()};
+    processStereo(inPlace, c, same, same, frames);
+    for (std::int32_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(bitsOf(left[i]), bitsOf(outL[i])) << "frame " << i << ", call " << call;
+      ASSERT_EQ(bitsOf(right[i]), bitsOf(outR[i])) << "frame " << i << ", call " << call;
+    }
+  }
+  EXPECT_EQ(firstDifference(inPlace.left, apart.left), "");
+  EXPECT_EQ(firstDifference(inPlace.right, apart.right), "");
+}
+
+// The single-channel chain, as the kernel runs it with the double-precision dither, with an
+// interleaving stride.
+TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
+  SessionRandom random(0x5eed0020);
+  ChannelState channel{};
+  channel.noiseWord = random.word();
+  StagePhases phases{};
+  ChannelState plainChannel = channel;
+  StagePhases plainPhases{};
+  double rate = random.sampleRate();
+  ParameterValues values;
+  std::vector<double> signal;
+  std::vector<float> in, out, plainOut;
+  for (std::int64_t done = 0, call = 0; done < 1'000'000; ++call) {
+    if (random.below(3) == 0) values = random.parameters();
+    if (random.below(16) == 0) rate = random.sampleRate();
+    const BlockCoefficients c = computeBlockCoefficients(rate, values);
+    const auto frames = static_cast<std::uint32_t>(std::max(random.blockSize(), 0));
+    const std::uint32_t stride = 1 + random.below(2);
+    signal.resize(std::size_t{frames} * stride + 1);
+    random.fillSignal(signal, false);
+    in.assign(signal.begin(), signal.end());
+    out.assign(in.size(), -7.0f);
+    plainOut.assign(in.size(), -7.0f);
+
+    const Channels<1> one{&channel};
+    for (std::uint32_t k = 0; k < frames; ++k) {
+      Samples<1> x{in[k * stride]};
+      runChain(x, one, phases, c);
+      out[k * stride] = static_cast<float>(addOutputDither(x[0], channel.noiseWord));
+    }
+    reference::processChannel(plainChannel, plainPhases, c, in.data(), plainOut.data(), frames,
+                              stride);
+    for (std::size_t i = 0; i < out.size(); ++i)
+      ASSERT_EQ(bitsOf(out[i]), bitsOf(plainOut[i])) << "sample " << i << ", call " << call;
+    ASSERT_EQ(firstDifference(channel, plainChannel), "") << "call " << call;
+    ASSERT_EQ(firstDifference(phases, plainPhases), "") << "call " << call;
+    done += frames;
+  }
+}
+
+// The dither alone over the whole range of doubles, NaN and infinities included, and around
+// every rounding boundary of floats, where the exponent of the rounded value is one more than
+// that of the sample.
+TEST(DitherEquivalence, MatchesFrexpAndPowForEveryKindOfSample) {
+  SessionRandom random(0x5eed0030);
+  std::vector<double> samples{0.0,
+                              -0.0,
+                              1.0,
+                              -1.0,
+                              0.5,
+                              HUGE_VAL,
+                              -HUGE_VAL,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::denorm_min(),
+                              static_cast<double>(std::numeric_limits<float>::max()),
+                              static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                              std::nextafter(1.0, 0.0)};
+  for (int e = -160; e <= 130; ++e) {
+    const double boundary = std::ldexp(1.0, e);
+    for (double d :
+         {boundary, std::nextafter(boundary, 0.0), std::nextafter(boundary, 2 * boundary),
+          boundary * (1.0 - 0x1p-25), boundary * (1.0 - 0x1p-24)})
+      samples.insert(samples.end(), {d, -d});
+  }
+  for (int i = 0; i < 200'000; ++i)
+    samples.push_back(std::bit_cast<double>((std::uint64_t{random.word()} << 32) | random.word()));
+
+  for (const double sample : samples) {
+    const std::uint32_t left = random.word(), right = random.word();
+    std::uint32_t word = left, plainWord = left;
+    const double mine = addOutputDither(sample, word);
+    const double plain = reference::addOutputDither(sample, plainWord);
+    ASSERT_EQ(bitsOf(mine), bitsOf(plain)) << "left, sample " << sample;
+    std::uint32_t rightWord = right, plainRight = right;
+    ASSERT_EQ(bitsOf(addOutputDither(sample, rightWord, word)),
+              bitsOf(reference::addOutputDither(sample, plainRight, plainWord)))
+        << "right, sample " << sample;
+    ASSERT_EQ(rightWord, plainRight);
+  }
+}
+
+// The cache hands back what a fresh computation gives, however the inputs change, and notices
+// a change in any one of them, down to a sign or a NaN's payload.
+TEST(CoefficientCache, AlwaysEqualsAFreshComputation) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float otherNan = std::bit_cast<float>(0x7FC00001u);
+  const std::array<std::pair<double, ParameterValues>, 12> sequence{{
+      {44100.0, {}},
+      {44100.0, {}},
+      {48000.0, {}},
+      {48000.0, {0.5f, 0.618f, 0.382f, 1.0f}},
+      {48000.0, {0.5f, 0.0f, 0.382f, 1.0f}},
+      {48000.0, {0.5f, 0.0f, 1.0f, 1.0f}},
+      {48000.0, {0.5f, 0.0f, 1.0f, 0.5f}},
+      {48000.0, {-0.0f, 0.0f, 1.0f, 0.5f}},
+      {48000.0, {0.0f, 0.0f, 1.0f, 0.5f}},
+      {48000.0, {nan, 0.0f, 1.0f, 0.5f}},
+      {48000.0, {otherNan, 0.0f, 1.0f, 0.5f}},
+      {std::numeric_limits<double>::quiet_NaN(), {}},
+  }};
+  CoefficientCache cache;
+  for (const auto& [rate, values] : sequence)
+    EXPECT_EQ(cache.get(rate, values), computeBlockCoefficients(rate, values)) << rate;
+}
+
+}  // namespace
+}  // namespace ostrel
