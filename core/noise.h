@@ -1,7 +1,9 @@
 #pragma once
 // The per-channel noise word: the near-zero guard, the xorshift generator and the
-// exponent-scaled output dither of the single-precision paths.
+// exponent-scaled output dither of the single-precision paths. The dither takes its exponent
+// and its power of two from the bits: frexp and pow would cost tens of nanoseconds a sample.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -48,9 +50,12 @@ inline constexpr bool noiseWordsClose(std::uint32_t left, std::uint32_t right) {
 
 // The right word's advance: once, and once more when it then lies close to the left word
 // (which has already had its advance for this frame).
+// Both candidates are formed and one is picked: closeness is a coin toss, which no branch
+// predictor guesses.
 inline constexpr std::uint32_t advanceRightNoise(std::uint32_t right, std::uint32_t left) {
-  right = advanceNoise(right);
-  return noiseWordsClose(left, right) ? advanceNoise(right) : right;
+  const std::uint32_t once = advanceNoise(right);
+  const std::uint32_t twice = advanceNoise(once);
+  return noiseWordsClose(left, once) ? twice : once;
 }
 
 // Near-zero input is replaced by a tiny positive value from the word, so silence never stays
@@ -63,16 +68,25 @@ inline double replaceNearZero(double sample, std::uint32_t word) {
   return static_cast<double>(word) * kNoiseScale;
 }
 
-// The binary exponent of the sample rounded to single precision, as frexp gives it.
+// The binary exponent of the sample rounded to single precision, as frexp gives it: read from
+// the bits of the rounded value widened to double (where every float, subnormal or not, is
+// normal). frexp gives 0 for zero, and glibc gives 0 for infinities and NaN too.
 inline int ditherExponent(double sample) {
-  int exponent = 0;
-  std::frexp(static_cast<double>(static_cast<float>(sample)), &exponent);
-  return exponent;
+  const double rounded = static_cast<double>(static_cast<float>(sample));
+  const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(rounded) >> 52) & 0x7FF);
+  return (biased == 0 || biased == 0x7FF) ? 0 : biased - 1022;
+}
+
+// 2^n exactly, as pow(2, n) gives it: built from the bits in the normal range, which the
+// dither's exponents never leave.
+inline double powerOfTwo(int n) {
+  if (n < -1022 || n > 1023) return std::ldexp(1.0, n);
+  return std::bit_cast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
 }
 
 // About 2^(e - 51) at most: it moves the stored float only near a rounding boundary.
 inline double ditherTerm(int exponent, std::uint32_t word) {
-  return std::pow(2.0, exponent + kExponentAddend) *
+  return powerOfTwo(exponent + kExponentAddend) *
          ((static_cast<double>(word) - kWordCentre) * kDitherScale);
 }
 

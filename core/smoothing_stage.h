@@ -1,7 +1,9 @@
 #pragma once
 // The segment-averaging smoothing stage in its two forms: Bright (low-pass) and Bassis
-// (subtracts a smoothed copy). Written for N channels that share one phase, so the stereo
-// processor (N = 2) and the single-channel kernel (N = 1) run the same code.
+// (subtracts a smoothed copy). The phase is shared by every channel of an instance; the
+// arithmetic of one channel is written once, for any lane type: a double, or a SamplePair that
+// carries left and right together. applyBright and applyBassis serve N channels held in
+// ChannelState records (the single-channel kernel uses N = 1).
 
 #include <array>
 #include <cstddef>
@@ -16,45 +18,58 @@ using Samples = std::array<double, N>;
 template <std::size_t N>
 using Histories = std::array<SmoothingHistory*, N>;
 
-namespace detail {
-
-// Accumulates this frame, stores a point when the phase passes the normaliser, and returns
-// for each channel the curve through the last three points plus the middle point once more.
-// The curve's pieces are returned apart because the two forms combine them differently.
-struct CurvePieces {
-  double bend;   // f + g: the terms that vanish at t = 0
-  double start;  // h: (u * oldest) * u + middle
+// The history of one instance in whatever lane type the chain runs on; SmoothingHistory is the
+// double form.
+template <class Lane>
+struct SegmentHistory {
+  Lane accumulator, newest, middle, oldest;
 };
 
-template <std::size_t N>
-inline std::array<CurvePieces, N> advanceSegment(const Samples<N>& x, double& phase,
-                                                 const Histories<N>& history, double step,
-                                                 double norm, double preScale, double weight) {
+namespace detail {
+
+// The curve through the last three points plus the middle point once more, in the two pieces
+// the forms combine differently.
+template <class Lane>
+struct CurvePieces {
+  Lane bend;   // f + g: the terms that vanish at t = 0
+  Lane start;  // h: (u * oldest) * u + middle
+};
+
+// Advances the shared phase; true when the instance stores a point this frame, which also
+// returns the phase to 0.
+inline bool advanceSegmentPhase(double& phase, double step, double norm) {
   phase = step + phase;
-  for (std::size_t i = 0; i < N; ++i) {
-    SmoothingHistory& h = *history[i];
-    h.accumulator = (x[i] * weight) * step + h.accumulator;
+  const bool reset = phase > norm;
+  if (reset) phase = 0.0;
+  return reset;
+}
+
+// One channel's frame, after the phase: accumulate, store a point on a reset, blend at the
+// phase t the reset left.
+template <class Lane, class History>
+inline CurvePieces<Lane> advanceSegmentChannel(Lane x, History& h, bool reset, double t,
+                                               double step, double preScale, double weight) {
+  h.accumulator = (x * weight) * step + h.accumulator;
+  if (reset) {
+    h.oldest = h.middle;
+    h.middle = h.newest;
+    h.newest = preScale * h.accumulator;  // the sum including this frame's input
+    h.accumulator = Lane{};               // 0 in every lane
   }
-  if (phase > norm) {
-    for (std::size_t i = 0; i < N; ++i) {
-      SmoothingHistory& h = *history[i];
-      h.oldest = h.middle;
-      h.middle = h.newest;
-      h.newest = preScale * h.accumulator;  // the sum including this frame's input
-      h.accumulator = 0.0;
-    }
-    phase = 0.0;
-  }
-  const double t = phase;
   const double u = 1.0 - t;
-  std::array<CurvePieces, N> pieces;
-  for (std::size_t i = 0; i < N; ++i) {
-    const SmoothingHistory& h = *history[i];
-    const double f = ((h.middle + h.middle) * u) * t;
-    const double g = (t * h.newest) * t;
-    pieces[i] = {f + g, (u * h.oldest) * u + h.middle};
-  }
-  return pieces;
+  const Lane f = ((h.middle + h.middle) * u) * t;
+  const Lane g = (t * h.newest) * t;
+  return {f + g, (u * h.oldest) * u + h.middle};
+}
+
+template <class Lane>
+inline Lane brightOutput(const CurvePieces<Lane>& p, double brightNorm) {
+  return (p.bend + p.start) / brightNorm;
+}
+
+template <class Lane>
+inline Lane bassisOutput(Lane x, const CurvePieces<Lane>& p, double bassisNorm) {
+  return ((x - p.start * 0.5) - p.bend * 0.5) / bassisNorm;
 }
 
 }  // namespace detail
@@ -65,9 +80,11 @@ inline void applyBright(Samples<N>& x, double& phase, const Histories<N>& histor
                         double brightStep, double brightNorm, double brightPreScale,
                         double weight) {
   if (!(brightStep < 1.0)) return;
-  const auto pieces = detail::advanceSegment(x, phase, history, brightStep, brightNorm,
-                                             brightPreScale, weight);
-  for (std::size_t i = 0; i < N; ++i) x[i] = (pieces[i].bend + pieces[i].start) / brightNorm;
+  const bool reset = detail::advanceSegmentPhase(phase, brightStep, brightNorm);
+  for (std::size_t i = 0; i < N; ++i)
+    x[i] = detail::brightOutput(detail::advanceSegmentChannel(x[i], *history[i], reset, phase,
+                                                              brightStep, brightPreScale, weight),
+                                brightNorm);
 }
 
 // Subtractive: half the curve is taken from the sample. Off unless bassisStep > 0.
@@ -75,10 +92,12 @@ template <std::size_t N>
 inline void applyBassis(Samples<N>& x, double& phase, const Histories<N>& history,
                         double bassisStep, double bassisNorm, double bassisPreScale) {
   if (!(bassisStep > 0.0)) return;
-  const auto pieces = detail::advanceSegment(x, phase, history, bassisStep, bassisNorm,
-                                             bassisPreScale, 1.0);
+  const bool reset = detail::advanceSegmentPhase(phase, bassisStep, bassisNorm);
   for (std::size_t i = 0; i < N; ++i)
-    x[i] = ((x[i] - pieces[i].start * 0.5) - pieces[i].bend * 0.5) / bassisNorm;
+    x[i] = detail::bassisOutput(x[i],
+                                detail::advanceSegmentChannel(x[i], *history[i], reset, phase,
+                                                              bassisStep, bassisPreScale, 1.0),
+                                bassisNorm);
 }
 
 }  // namespace ostrel

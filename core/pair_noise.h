@@ -1,0 +1,80 @@
+#pragma once
+// The near-zero guard and the output dither on a left-right pair, lane by lane exactly as
+// noise.h gives them for one sample. With SSE2 both lanes are tested and scaled at once,
+// without branches: which samples are near zero, and the exponents, follow the signal.
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+#include "core/noise.h"
+#include "core/sample_pair.h"
+
+namespace ostrel {
+
+inline SamplePair wordsAsPair(std::uint32_t wordL, std::uint32_t wordR) {
+  return {static_cast<double>(wordL), static_cast<double>(wordR)};
+}
+
+#if OSTREL_SAMPLE_PAIR_SSE2
+
+namespace detail {
+
+inline __m128d select(__m128d mask, __m128d ifSet, __m128d ifClear) {
+  return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
+}
+
+inline __m128d laneConstant(std::uint64_t bits) { return _mm_set1_pd(std::bit_cast<double>(bits)); }
+
+}  // namespace detail
+
+inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
+  const __m128d magnitude = _mm_and_pd(x.lanes(), detail::laneConstant(0x7FFFFFFFFFFFFFFFu));
+  const __m128d keep =
+      _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kNearZeroThreshold)),
+                 _mm_cmple_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::max())));
+  const SamplePair replacement = wordsAsPair(wordL, wordR) * kNoiseScale;
+  return SamplePair(detail::select(keep, x.lanes(), replacement.lanes()));
+}
+
+// The words are those already advanced for this frame. For a float f that is neither 0 nor
+// infinite nor NaN, with frexp exponent e, the exponent bits of f alone are 2^(e - 1), so
+// 2^(e + 62) is that times 2^63; the others take e = 0, as frexp gives.
+inline SamplePair addOutputDither(SamplePair y, std::uint32_t wordL, std::uint32_t wordR) {
+  const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(y.lanes()));
+  const __m128d exponentBits = _mm_and_pd(rounded, detail::laneConstant(0x7FF0000000000000u));
+  const __m128d zeroOrNotFinite =
+      _mm_or_pd(_mm_cmpeq_pd(exponentBits, _mm_setzero_pd()),
+                _mm_cmpeq_pd(exponentBits, _mm_set1_pd(std::numeric_limits<double>::infinity())));
+  const __m128d scale = detail::select(zeroOrNotFinite, _mm_set1_pd(0x1p62),
+                                       _mm_mul_pd(exponentBits, _mm_set1_pd(0x1p63)));
+  const SamplePair centred = wordsAsPair(wordL, wordR) - kWordCentre;
+  return y + SamplePair(scale) * (centred * kDitherScale);
+}
+
+// Rounds each lane once, to the nearest float.
+inline void storeRounded(SamplePair y, float& left, float& right) {
+  const __m128 pair = _mm_cvtpd_ps(y.lanes());
+  _mm_store_ss(&left, pair);
+  _mm_store_ss(&right, _mm_shuffle_ps(pair, pair, 1));
+}
+
+#else
+
+inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
+  return {replaceNearZero(x.left(), wordL), replaceNearZero(x.right(), wordR)};
+}
+
+inline SamplePair addOutputDither(SamplePair y, std::uint32_t wordL, std::uint32_t wordR) {
+  return {y.left() + ditherTerm(ditherExponent(y.left()), wordL),
+          y.right() + ditherTerm(ditherExponent(y.right()), wordR)};
+}
+
+inline void storeRounded(SamplePair y, float& left, float& right) {
+  left = static_cast<float>(y.left());
+  right = static_cast<float>(y.right());
+}
+
+#endif
+
+}  // namespace ostrel
