@@ -1,0 +1,159 @@
+#include "vst/ostrel.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "platform/vst2/float_to_string.h"
+#include "vst/state_chunk.h"
+
+namespace ostrel {
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+float defaultOf(ParameterIndex index) { return kParameters[index].defaultValue(); }
+
+}  // namespace
+
+Ostrel::Ostrel(vst2::audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, 0, kNumParameters),
+      paramA(defaultOf(kParamA)),
+      paramB(defaultOf(kParamB)),
+      paramC(defaultOf(kParamC)),
+      paramD(defaultOf(kParamD)),
+      state(makeStereoState()) {  // zeroed, noise words drawn from rand: left, then right
+  for (const char* capability : {"plugAsChannelInsert", "plugAsSend", "x2in2out"})
+    canDoSet.emplace(capability);
+  setNumInputs(2);
+  setNumOutputs(2);
+  setUniqueID(kUniqueId);
+  canProcessReplacing(true);
+  canDoubleReplacing(true);
+  programsAreChunks(true);
+  vst2::copyText(programName.data(), kDefaultProgramName, vst2::kVstMaxProgNameLen);
+}
+
+Ostrel::~Ostrel() = default;
+
+ParameterValues Ostrel::readParameters() const {
+  return {paramA.load(kRelaxed), paramB.load(kRelaxed), paramC.load(kRelaxed),
+          paramD.load(kRelaxed)};
+}
+
+// A host owes us two input and two output arrays; missing ones mean the call cannot be
+// served, and it is then skipped without touching the state.
+void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
+  if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
+      inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
+    return;
+  processStereo(state, c, inputs, outputs, sampleFrames);
+}
+
+void Ostrel::processDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames) {
+  const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
+  if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
+      inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
+    return;
+  processStereo(state, c, inputs, outputs, sampleFrames);
+}
+
+std::atomic<float>* Ostrel::parameterSlot(std::int32_t index) {
+  switch (index) {
+    case kParamA:
+      return &paramA;
+    case kParamB:
+      return &paramB;
+    case kParamC:
+      return &paramC;
+    case kParamD:
+      return &paramD;
+    default:
+      return nullptr;
+  }
+}
+
+void Ostrel::setParameter(std::int32_t index, float value) {
+  if (std::atomic<float>* slot = parameterSlot(index)) slot->store(value, kRelaxed);
+}
+
+float Ostrel::getParameter(std::int32_t index) {
+  const std::atomic<float>* slot = parameterSlot(index);
+  return slot != nullptr ? slot->load(kRelaxed) : 0.0f;
+}
+
+void Ostrel::setProgramName(char* name) {
+  vst2::copyText(programName.data(), vst2::hostText(name, vst2::kVstMaxProgNameLen),
+                 vst2::kVstMaxProgNameLen);
+}
+
+void Ostrel::getProgramName(char* name) {
+  vst2::copyText(name, programName.data(), vst2::kVstMaxProgNameLen);
+}
+
+void Ostrel::getParameterLabel(std::int32_t index, char* label) {
+  if (parameterSlot(index) != nullptr) vst2::copyText(label, "", vst2::kVstMaxParamStrLen);
+}
+
+void Ostrel::getParameterDisplay(std::int32_t index, char* text) {
+  if (const std::atomic<float>* slot = parameterSlot(index))
+    vst2::float2string(slot->load(kRelaxed), text, vst2::kVstMaxParamStrLen);
+}
+
+void Ostrel::getParameterName(std::int32_t index, char* text) {
+  if (parameterSlot(index) != nullptr)
+    vst2::copyText(text, kParameters[static_cast<std::size_t>(index)].name,
+                   vst2::kVstMaxParamStrLen);
+}
+
+// The same chunk serves a bank and a single program, so isPreset is not consulted.
+std::int32_t Ostrel::getChunk(void** data, bool /*isPreset*/) {
+  if (data == nullptr) return 0;
+  std::unique_ptr<void, FreeDeleter> block(std::calloc(1, kStateChunkSize));
+  if (block == nullptr) return 0;  // nothing is handed out that could not be allocated
+  const StateChunk chunk = encodeStateChunk({paramA.load(kRelaxed), paramB.load(kRelaxed),
+                                             paramC.load(kRelaxed), paramD.load(kRelaxed)});
+  std::memcpy(block.get(), chunk.data(), chunk.size());
+  chunkBlock = std::move(block);  // releases the block of the previous call
+  *data = chunkBlock.get();
+  return kStateChunkSize;
+}
+
+// A project file can be damaged: a block that is missing or shorter than a chunk restores
+// nothing. Only the first 16 bytes of a longer one are read.
+std::int32_t Ostrel::setChunk(void* data, std::int32_t byteSize, bool /*isPreset*/) {
+  if (data == nullptr || byteSize < kStateChunkSize) return 0;
+  const auto values = decodeStateChunk(static_cast<const std::byte*>(data));
+  paramA.store(values[kParamA], kRelaxed);
+  paramB.store(values[kParamB], kRelaxed);
+  paramC.store(values[kParamC], kRelaxed);
+  paramD.store(values[kParamD], kRelaxed);
+  return 0;
+}
+
+bool Ostrel::getEffectName(char* name) {
+  vst2::copyText(name, kEffectName, vst2::kVstMaxEffectNameLen);
+  return true;
+}
+
+bool Ostrel::getVendorString(char* text) {
+  vst2::copyText(text, kVendorName, vst2::kVstMaxVendorStrLen);
+  return true;
+}
+
+bool Ostrel::getProductString(char* text) {
+  vst2::copyText(text, kProductName, vst2::kVstMaxProductStrLen);
+  return true;
+}
+
+std::int32_t Ostrel::getVendorVersion() { return kVendorVersion; }
+
+std::int32_t Ostrel::canDo(char* text) {
+  if (text == nullptr) return -1;
+  return canDoSet.find(std::string_view(text)) != canDoSet.end() ? 1 : -1;
+}
+
+vst2::VstPlugCategory Ostrel::getPlugCategory() { return vst2::kPlugCategEffect; }
+
+}  // namespace ostrel

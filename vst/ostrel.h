@@ -1,0 +1,80 @@
+#pragma once
+// The VST 2 effect object: it holds the four parameter values and the stereo processor's
+// state, answers the host's queries and forwards processing to the core.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/coefficient_cache.h"
+#include "core/parameters.h"
+#include "core/stereo_processor.h"
+#include "platform/vst2/audio_effect_x.h"
+#include "platform/vst2/text_limits.h"
+
+namespace ostrel {
+
+inline constexpr std::int32_t kUniqueId = vst2::fourCharCode("ostl");
+inline constexpr std::int32_t kVendorVersion = 1000;
+inline constexpr char kEffectName[] = "Ostrel";
+inline constexpr char kVendorName[] = "tidewright";
+inline constexpr char kProductName[] = "tidewright Ostrel";
+inline constexpr char kDefaultProgramName[] = "Default";
+
+class Ostrel final : public vst2::AudioEffectX {
+ public:
+  explicit Ostrel(vst2::audioMasterCallback audioMaster);
+  ~Ostrel() override;
+
+  void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+  void processDoubleReplacing(double** inputs, double** outputs,
+                              std::int32_t sampleFrames) override;
+
+  void setParameter(std::int32_t index, float value) override;
+  float getParameter(std::int32_t index) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(std::int32_t index, char* label) override;
+  void getParameterDisplay(std::int32_t index, char* text) override;
+  void getParameterName(std::int32_t index, char* text) override;
+
+  std::int32_t getChunk(void** data, bool isPreset) override;
+  std::int32_t setChunk(void* data, std::int32_t byteSize, bool isPreset) override;
+
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  std::int32_t getVendorVersion() override;
+  std::int32_t canDo(char* text) override;
+  vst2::VstPlugCategory getPlugCategory() override;
+
+ private:
+  struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+  };
+
+  // The slot of a parameter index, or null outside 0..3.
+  std::atomic<float>* parameterSlot(std::int32_t index);
+  ParameterValues readParameters() const;
+
+  std::array<char, vst2::kVstMaxProgNameLen + 1> programName{};
+  std::set<std::string, std::less<>> canDoSet;
+  // Written by whichever thread the host uses, read once per processing call on the audio
+  // thread: atomics with relaxed order, since each value stands alone.
+  std::atomic<float> paramA;
+  std::atomic<float> paramB;
+  std::atomic<float> paramC;
+  std::atomic<float> paramD;
+  StereoState state;
+  CoefficientCache coefficients;
+  // The block handed out by the last getChunk, kept until the next one or destruction.
+  std::unique_ptr<void, FreeDeleter> chunkBlock;
+
+  static_assert(std::atomic<float>::is_always_lock_free);
+};
+
+}  // namespace ostrel
