@@ -1,0 +1,116 @@
+// The kernel's extended-precision dither: the integer emulation against the hardware's 64-bit
+// significand, and the worked rounding case where the kernel and the stereo path part.
+
+#include "core/extended_dither.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace ostrel {
+namespace {
+
+// What the stereo processor's single-precision path stores for the same y and word.
+float doublePathOutput(double y, std::uint32_t word) {
+  return static_cast<float>(y + ditherTerm(ditherExponent(y), word));
+}
+
+float kernelOutput(double y, std::uint32_t word, bool native) {
+  const int e = ditherExponent(y);
+  return static_cast<float>(native ? nativeExtendedDitherSum(y, e, word)
+                                   : emulatedExtendedDitherSum(y, e, word));
+}
+
+TEST(ExtendedDither, ScaleConstantIsTheLongDoubleLiteral) {
+  if (!kNativeExtendedPrecision) GTEST_SKIP() << "long double has no 64-bit significand here";
+  EXPECT_EQ(std::ldexp(static_cast<long double>(extended::kDitherScaleSignificand),
+                       extended::kDitherScaleExponent),
+            3.553e-44L);
+}
+
+// y = 0.75 + 3 * 2^-25 - 2^-53 lies one double below a double that is itself a midpoint
+// between two floats: the extended sum reaches the midpoint between y and that double, rounds
+// to it (ties to even), and from there to the even float above; the double sum stays at y.
+TEST(ExtendedDither, WorkedRoundingCase) {
+  const double y = 0.75 + 3.0 * std::ldexp(1.0, -25) - std::ldexp(1.0, -53);
+  ASSERT_EQ(ditherExponent(y), 0);
+  struct Case {
+    std::uint32_t word;
+    float kernel;
+    float stereo;
+  };
+  const float up = static_cast<float>(0.75 + std::ldexp(1.0, -23));
+  const float down = static_cast<float>(0.75 + std::ldexp(1.0, -24));
+  for (const Case& c : {Case{2486104814u, up, down}, Case{1u, down, down},
+                        Case{2147483647u, down, down}, Case{4294967295u, up, up}}) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(doublePathOutput(y, c.word), c.stereo);
+    EXPECT_EQ(kernelOutput(y, c.word, false), c.kernel);
+    if (kNativeExtendedPrecision) {
+      EXPECT_EQ(kernelOutput(y, c.word, true), c.kernel);
+    }
+  }
+}
+
+TEST(ExtendedDither, FinalStepAdvancesTheWordOnce) {
+  std::uint32_t word = 4294967255u;
+  const float out = addExtendedOutputDither(0.5, word);
+  EXPECT_EQ(word, 10937717u);
+  EXPECT_EQ(out, kernelOutput(0.5, 10937717u, false));
+}
+
+// Samples that make the rounding hard: doubles a few units in the last place from a midpoint
+// between two floats (where the dither decides), arbitrary doubles of any size and sign, and
+// values whose float rounding is subnormal or zero (exponent 0 or very small).
+double hardSample(std::mt19937_64& rng) {
+  const std::uint64_t bits = rng();
+  switch (bits & 3) {
+    case 0:
+    case 1: {
+      // Random float bits with the exponent's top bit cleared half the time, so that small
+      // magnitudes are as common as large ones.
+      const auto high = static_cast<std::uint32_t>(bits >> 32);
+      const auto f = std::bit_cast<float>((bits & 4) != 0 ? high & 0xBFFFFFFFu : high);
+      if (!std::isfinite(f)) return 0.5;
+      const double lo = f;
+      const double hi = std::nextafter(f, INFINITY);
+      const double midpoint = lo + (hi - lo) / 2;
+      const int offset = static_cast<int>((bits >> 3) & 31) - 16;
+      return midpoint + offset * (std::nextafter(midpoint, INFINITY) - midpoint);
+    }
+    case 2: {
+      const double d = std::bit_cast<double>(bits ^ (rng() & 0x7FF0000000000000u));
+      return std::isfinite(d) ? d : -d * 0.0;
+    }
+    default:
+      return std::ldexp(static_cast<double>(static_cast<std::int64_t>(rng())),
+                        -static_cast<int>((bits >> 2) & 255) - 150);
+  }
+}
+
+TEST(ExtendedDither, EmulationMatchesNativeBitForBit) {
+  if (!kNativeExtendedPrecision) GTEST_SKIP() << "no native 64-bit significand to compare with";
+  std::mt19937_64 rng(0x5EED);
+  constexpr int kPairs = 16'000'000;
+  int differFromDoublePath = 0;
+  for (int i = 0; i < kPairs; ++i) {
+    const double y = hardSample(rng);
+    const auto word = static_cast<std::uint32_t>(rng());
+    const int e = ditherExponent(y);
+    const double emulated = emulatedExtendedDitherSum(y, e, word);
+    const double native = nativeExtendedDitherSum(y, e, word);
+    if (std::bit_cast<std::uint64_t>(emulated) != std::bit_cast<std::uint64_t>(native)) {
+      FAIL() << "y " << std::hexfloat << y << " word " << std::dec << word << ": emulated "
+             << std::hexfloat << emulated << ", native " << native;
+    }
+    if (static_cast<float>(native) != doublePathOutput(y, word)) ++differFromDoublePath;
+  }
+  // The samples really reach the boundaries where the two precisions part.
+  EXPECT_GT(differFromDoublePath, 1000);
+}
+
+}  // namespace
+}  // namespace ostrel
