@@ -1,0 +1,112 @@
+// The first things a user runs: the demo render, a file rendered onto itself, info, --help and
+// --version.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "core/parameters.h"
+#include "tests/tools/ostrel_runner.h"
+#include "tests/tools/test_audio_files.h"
+#include "tool_test_paths.h"
+
+namespace ostrel::test {
+namespace {
+
+bool haveVst2() { return *kVst2PluginPath != '\0'; }
+bool haveAudioUnit() { return *kAudioUnitPluginPath != '\0'; }
+
+TEST(Demo, RendersSecondsOfStereoAndSummarisesOnOneLine) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  const RunResult run = runOstrel({"render", (folder / "demo.wav").string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no terminal here, so no progress bar
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  for (const char* part : {"demo.wav", "264600 frames", "6.000 s", "44100 Hz", "via vst2", "peak", "RMS", "real time"})
+    EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing in: " << run.out;
+
+  const AudioFileContents demo = readAudio(folder / "demo.wav");
+  EXPECT_EQ(demo.sampleRate, 44100);
+  ASSERT_EQ(demo.samples.size(), 2u);
+  EXPECT_EQ(demo.samples[0].size(), 264600u);
+  // Music, not silence: a healthy level on both sides and the sides not identical.
+  double sumLeft = 0, sumRight = 0, sumDifference = 0;
+  for (std::size_t i = 0; i < demo.samples[0].size(); ++i) {
+    sumLeft += demo.samples[0][i] * demo.samples[0][i];
+    sumRight += demo.samples[1][i] * demo.samples[1][i];
+    const double d = demo.samples[0][i] - demo.samples[1][i];
+    sumDifference += d * d;
+  }
+  EXPECT_GT(sumLeft / demo.samples[0].size(), 1e-3);
+  EXPECT_GT(sumRight / demo.samples[1].size(), 1e-3);
+  EXPECT_GT(sumDifference, 0.0);
+  EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"demo.wav"});
+}
+
+TEST(Demo, IsTheSameOnEveryRunAndQuietPrintsNothing) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  // Double precision adds no dither, so two runs agree exactly whatever their noise words.
+  const RunResult first = runOstrel({"render", (folder / "a.wav").string(), "--precision", "double", "--quiet"});
+  const RunResult second = runOstrel({"render", (folder / "b.wav").string(), "--precision", "double", "-q"});
+  ASSERT_EQ(first.exitStatus, 0) << first.err;
+  ASSERT_EQ(second.exitStatus, 0) << second.err;
+  EXPECT_EQ(first.out + first.err + second.out + second.err, "");
+  EXPECT_EQ(readText(folder / "a.wav"), readText(folder / "b.wav"));
+}
+
+TEST(InPlace, RenderingAFileOntoItselfEqualsRenderingItElsewhere) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "song.wav", makeTestSignal(2, 5000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeAudio(folder / "copy.wav", makeTestSignal(2, 5000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  ASSERT_EQ(runOstrel({"render", (folder / "copy.wav").string(), (folder / "elsewhere.wav").string(), "-q", "--downrez", "0.2"}).exitStatus, 0);
+  ASSERT_EQ(runOstrel({"render", (folder / "song.wav").string(), (folder / "song.wav").string(), "-q", "--downrez", "0.2"}).exitStatus, 0);
+  EXPECT_EQ(readText(folder / "song.wav"), readText(folder / "elsewhere.wav"));
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"copy.wav", "elsewhere.wav", "song.wav"}));
+}
+
+TEST(Info, Vst2ShowsIdentityAndEveryParameterAsAHostSeesIt) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const RunResult run = runOstrel({"info"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  for (const char* part : {"Ostrel", "tidewright", "ostl", "2 in, 2 out", "double", "chunks"})
+    EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing in:\n" << run.out;
+  // Name, default, display text: the plug-in's own answers.
+  for (const char* line : {"DownRez", "0.617999", "Bright", "Bassis", "0.381999", "Output", "1.000000"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << " missing in:\n" << run.out;
+}
+
+TEST(Info, AudioUnitShowsVersionAndParameterInformation) {
+  if (!haveAudioUnit()) GTEST_SKIP() << "the Audio Unit is not part of this build";
+  const RunResult run = runOstrel({"info", "--via", "au"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  for (const ParameterSpec& parameter : kParameters)
+    EXPECT_NE(run.out.find(std::string(parameter.name)), std::string::npos) << run.out;
+  for (const char* part : {"0x00010000", "latency", "tail"})
+    EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing in:\n" << run.out;
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  const RunResult help = runOstrel({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.out.find("render"), std::string::npos);
+  EXPECT_NE(help.out.find("info"), std::string::npos);
+  const RunResult renderHelp = runOstrel({"render", "--help"});
+  EXPECT_EQ(renderHelp.exitStatus, 0);
+  for (const ParameterSpec& parameter : kParameters) {
+    std::string option = "--" + std::string(parameter.name);
+    std::transform(option.begin(), option.end(), option.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
+  }
+  const RunResult version = runOstrel({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("ostrel ", 0), 0u) << version.out;
+}
+
+}  // namespace
+}  // namespace ostrel::test

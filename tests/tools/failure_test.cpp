@@ -1,0 +1,125 @@
+// Every way a render can fail: one line on standard error naming the cause, a non-zero exit,
+// the existing output file untouched and no temporary file left behind.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ostrel_runner.h"
+#include "tests/tools/test_audio_files.h"
+#include "tool_test_paths.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr const char* kPrecious = "an earlier render that must survive\n";
+
+// In the arguments, "{dir}" stands for the test's folder. The folder holds a valid stereo
+// in.wav, a mono mono.wav, a text file notes.txt, an automation file per case (auto.txt) and
+// the existing output out.wav (or whatever `output` names).
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string expectedInMessage;
+  int exitStatus;
+  std::string automation = "";
+  std::vector<std::string> environment = {};
+  std::string output = "out.wav";
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class RenderFailureTest : public testing::TestWithParam<FailureCase> {};
+
+std::vector<std::string> substitute(std::vector<std::string> arguments, const std::string& dir) {
+  for (std::string& a : arguments)
+    for (std::size_t at; (at = a.find("{dir}")) != std::string::npos;) a.replace(at, 5, dir);
+  return arguments;
+}
+
+TEST_P(RenderFailureTest, SaysWhyOnOneLineAndKeepsTheOutput) {
+  const FailureCase& test = GetParam();
+  const ScratchFolder folder;
+  writeAudio(folder / "in.wav", makeTestSignal(2, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeAudio(folder / "mono.wav", makeTestSignal(1, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeText(folder / "notes.txt", "not audio\n");
+  writeText(folder / "auto.txt", test.automation);
+  const bool outputIsInput = test.output == "in.wav";
+  const std::string before = readText(folder / test.output);
+  if (!outputIsInput) writeText(folder / test.output, kPrecious);
+  const std::vector<std::string> filesBefore = folder.fileNames();
+
+  const RunResult run = runOstrel(substitute(test.arguments, folder.path().string()),
+                                  substitute(test.environment, folder.path().string()));
+
+  EXPECT_EQ(run.exitStatus, test.exitStatus);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("ostrel: ", 0), 0u) << run.err;
+  const std::string expected = substitute({test.expectedInMessage}, folder.path().string())[0];
+  EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(readText(folder / test.output), outputIsInput ? before : kPrecious);
+  EXPECT_EQ(folder.fileNames(), filesBefore);
+}
+
+constexpr int kBadCommandLine = 2;
+constexpr int kFailed = 1;
+
+const std::vector<std::string> render(std::vector<std::string> more) {
+  std::vector<std::string> a{"render", "{dir}/in.wav", "{dir}/out.wav"};
+  a.insert(a.end(), more.begin(), more.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, RenderFailureTest,
+    testing::Values(
+        FailureCase{"MissingInput", {"render", "{dir}/absent.wav", "{dir}/out.wav"}, "cannot read input '{dir}/absent.wav'", kFailed},
+        FailureCase{"InputNotAudio", {"render", "{dir}/notes.txt", "{dir}/out.wav"}, "cannot read input '{dir}/notes.txt'", kFailed},
+        FailureCase{"InputIsAFolder", {"render", "{dir}", "{dir}/out.wav"}, "it is a directory", kFailed},
+        FailureCase{"UnknownOption", render({"--frobnicate"}), "--frobnicate", kBadCommandLine},
+        FailureCase{"TooManyFiles", render({"{dir}/third.wav"}), "FILES", kBadCommandLine},
+        FailureCase{"ValueAboveOne", render({"--bright", "1.5"}), "--bright: '1.5' is not a number from 0 to 1", kBadCommandLine},
+        FailureCase{"ValueBelowZero", render({"--output", "-0.1"}), "--output: '-0.1'", kBadCommandLine},
+        FailureCase{"ValueNotANumber", render({"--downrez", "half"}), "--downrez: 'half'", kBadCommandLine},
+        FailureCase{"ValueNaN", render({"--bassis", "nan"}), "--bassis: 'nan'", kBadCommandLine},
+        FailureCase{"ValueMissing", render({"--bassis"}), "--bassis", kBadCommandLine},
+        FailureCase{"UnknownPrecision", render({"--precision", "quad"}), "--precision: 'quad'", kBadCommandLine},
+        FailureCase{"BlockZero", render({"--block", "0"}), "--block: '0'", kBadCommandLine},
+        FailureCase{"BlockNotWhole", render({"--block", "12.5"}), "--block: '12.5'", kBadCommandLine},
+        FailureCase{"UnknownVia", render({"--via", "lv2"}), "--via: 'lv2'", kBadCommandLine},
+        FailureCase{"UnknownSampleFormat", render({"--format", "pcm12"}), "--format: unknown sample format 'pcm12'", kFailed},
+        FailureCase{"SampleFormatTheFileCannotHold", {"render", "{dir}/in.wav", "{dir}/out.flac", "--format", "float"}, "--format: a .flac file cannot hold float", kFailed, "", {}, "out.flac"},
+        FailureCase{"UnknownOutputType", {"render", "{dir}/in.wav", "{dir}/out.xyz"}, "cannot tell the output file type", kFailed, "", {}, "out.xyz"},
+        FailureCase{"MonoThroughVst2", {"render", "{dir}/mono.wav", "{dir}/out.wav", "--via", "vst2"}, "stereo only", kFailed},
+        FailureCase{"DoubleThroughAudioUnit", render({"--via", "au", "--precision", "double"}), "--precision double", kFailed},
+        FailureCase{"AutomationMissing", render({"--automation", "{dir}/absent.txt"}), "cannot read automation file '{dir}/absent.txt'", kFailed},
+        FailureCase{"AutomationUnknownParameter", render({"--automation", "{dir}/auto.txt"}), "auto.txt:2: unknown parameter 'Wobble'", kFailed, "0 Bright 0.5\n1 Wobble 0.5\n"},
+        FailureCase{"AutomationValueOutOfRange", render({"--automation", "{dir}/auto.txt"}), "auto.txt:1: value '2' of Output", kFailed, "0.5 output 2\n"},
+        FailureCase{"AutomationNegativeTime", render({"--automation", "{dir}/auto.txt"}), "auto.txt:1: time '-1'", kFailed, "-1 output 0.5\n"},
+        FailureCase{"AutomationMalformedLine", render({"--automation", "{dir}/auto.txt"}), "auto.txt:3: expected 'SECONDS PARAMETER VALUE'", kFailed, "# fine\n\n0.5 output\n"},
+        FailureCase{"PluginOptionMissingFile", render({"--plugin", "{dir}/absent.so"}), "'{dir}/absent.so' (given by --plugin): no such file", kFailed},
+        FailureCase{"PluginNotALibrary", render({}), "cannot load the VST 2 plug-in '{dir}/notes.txt'", kFailed, "", {"OSTREL_VST2_PLUGIN={dir}/notes.txt"}},
+        FailureCase{"PluginWithoutVstEntry", render({"--plugin", kNotAPluginLibrary}), "exports no VSTPluginMain", kFailed},
+        FailureCase{"PluginWithoutAudioUnitEntry", {"render", "{dir}/mono.wav", "{dir}/out.wav"}, "exports no OstrelEntry", kFailed, "", {std::string("OSTREL_AU_PLUGIN=") + kNotAPluginLibrary}},
+        // Rendering a file onto itself is allowed; when it fails the input is untouched.
+        FailureCase{"InPlaceFailure", {"render", "{dir}/in.wav", "{dir}/in.wav", "--automation", "{dir}/auto.txt"}, "unknown parameter", kFailed, "0 Gain 1\n", {}, "in.wav"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(RenderFailure, OutputFolderMissing) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "in.wav", makeTestSignal(2, 100), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult run = runOstrel({"render", (folder / "in.wav").string(), (folder / "no/such/out.wav").string()});
+  EXPECT_EQ(run.exitStatus, kFailed);
+  EXPECT_NE(run.err.find("cannot write output"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"in.wav"});
+}
+
+}  // namespace
+}  // namespace ostrel::test

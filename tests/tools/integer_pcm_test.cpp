@@ -1,0 +1,95 @@
+// Integer PCM in and out: 16-bit files keep their format, samples are rounded to the nearest
+// step and clipped at full scale instead of wrapping round to the other sign.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ostrel_runner.h"
+#include "tests/tools/test_audio_files.h"
+#include "tool_test_paths.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kFrames = 8000;
+// DownRez 1 with Bright and Bassis off doubles the signal (a one-frame delay divided by the
+// DownRez normaliser, 0.500000005): loud input is driven past full scale.
+const std::vector<std::string> kDoubling{"--downrez", "1", "--bright", "1", "--bassis", "0"};
+const ParameterValues kDoublingValues{1.0f, 1.0f, 0.0f, 1.0f};
+
+class IntegerPcmTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  }
+  const ScratchFolder folder;
+};
+
+std::int32_t expectedStep(double sample, int bits) {
+  const double scale = std::ldexp(1.0, bits - 1);
+  return static_cast<std::int32_t>(std::clamp(std::nearbyint(sample * scale), -scale, scale - 1.0));
+}
+
+TEST_F(IntegerPcmTest, SixteenBitInAndOutClipsAtFullScale) {
+  writeAudio(folder / "in.wav", makeTestSignal(2, kFrames), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const RunResult run = runOstrel([&] {
+    std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / "out.wav").string()};
+    a.insert(a.end(), kDoubling.begin(), kDoubling.end());
+    return a;
+  }());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("samples clipped"), std::string::npos) << run.out;
+
+  const AudioFileContents in = readAudio(folder / "in.wav");
+  const AudioFileContents out = readAudio(folder / "out.wav");
+  EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const Planar<float> expected = processStereoReference(convert<float>(in.samples), kRate, {{0, kDoublingValues}});
+  const Planar<std::int32_t> steps = readIntegerSteps(folder / "out.wav", 16);
+  std::int64_t clipped = 0;
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < steps[c].size(); ++i) {
+      ASSERT_EQ(steps[c][i], expectedStep(expected[c][i], 16)) << "channel " << c << " frame " << i;
+      if (std::abs(expected[c][i]) >= 1.0f) ++clipped;
+    }
+  EXPECT_GT(clipped, 100) << "the test signal should have been driven past full scale";
+}
+
+TEST_F(IntegerPcmTest, FloatInputWrittenAsTwentyFourBit) {
+  writeAudio(folder / "in.wav", makeTestSignal(2, kFrames), kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / "out.aiff").string(), "--format", "pcm24", "-q"};
+  a.insert(a.end(), kDoubling.begin(), kDoubling.end());
+  const RunResult run = runOstrel(a);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+  const AudioFileContents in = readAudio(folder / "in.wav");
+  EXPECT_EQ(readAudio(folder / "out.aiff").format, SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
+  const Planar<float> expected = processStereoReference(convert<float>(in.samples), kRate, {{0, kDoublingValues}});
+  const Planar<std::int32_t> steps = readIntegerSteps(folder / "out.aiff", 24);
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < steps[c].size(); ++i)
+      ASSERT_EQ(steps[c][i], expectedStep(expected[c][i], 24)) << "channel " << c << " frame " << i;
+}
+
+TEST_F(IntegerPcmTest, SixteenBitInFloatOutKeepsEveryValue) {
+  writeAudio(folder / "in.wav", makeTestSignal(2, kFrames), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / "out.wav").string(), "--format", "float", "-q"};
+  a.insert(a.end(), kDoubling.begin(), kDoubling.end());
+  ASSERT_EQ(runOstrel(a).exitStatus, 0);
+
+  const AudioFileContents in = readAudio(folder / "in.wav");
+  const AudioFileContents out = readAudio(folder / "out.wav");
+  EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const Planar<float> expected = processStereoReference(convert<float>(in.samples), kRate, {{0, kDoublingValues}});
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < expected[c].size(); ++i)
+      ASSERT_EQ(static_cast<float>(out.samples[c][i]), expected[c][i]) << "channel " << c << " frame " << i;
+}
+
+}  // namespace
+}  // namespace ostrel::test

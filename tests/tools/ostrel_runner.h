@@ -1,0 +1,41 @@
+#pragma once
+// Runs the built ostrel binary as a user would and collects what it printed.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrel::test {
+
+struct RunResult {
+  int exitStatus;  // -1 if it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// `environment` entries ("NAME=value") are added to the test's own environment, from which
+// every OSTREL_* variable is removed first, so that nothing from outside picks the plug-in.
+RunResult runOstrel(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {});
+
+// A fresh empty folder, removed with everything in it when this goes away.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const { return path_; }
+  std::vector<std::string> fileNames() const;  // sorted, hidden files included
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readText(const std::filesystem::path& path);
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace ostrel::test

@@ -1,0 +1,48 @@
+#pragma once
+// An output file written through libsndfile. Integer PCM is converted here, rounding to the
+// nearest step and clipping at full scale (never wrapping), with the same 2^(bits-1) scale at
+// which libsndfile reads it, so a 16-bit file passed through unchanged comes back identical.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+namespace ostrel::tool {
+
+class AudioFileWriter {
+ public:
+  // `format` is a full SF_FORMAT_* value; `name` is what error messages call the file (the
+  // file that `path` will become). Throws a ToolError if the file cannot be created.
+  AudioFileWriter(const std::filesystem::path& path, std::string name, int format, int channels,
+                  int sampleRate);
+
+  void write(const float* interleaved, std::int64_t frames);
+  void write(const double* interleaved, std::int64_t frames);
+
+  // Finishes the file (header, flush); throws a ToolError if that fails.
+  void close();
+
+  std::int64_t clippedSamples() const { return clipped_; }
+
+ private:
+  struct Closer {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+  };
+  template <class Sample>
+  void writeInteger(const Sample* interleaved, std::int64_t frames);
+  void checkWritten(sf_count_t written, std::int64_t frames) const;
+
+  std::string name_;
+  int channels_;
+  std::optional<int> integerBits_;
+  std::vector<std::int32_t> integers_;
+  std::int64_t clipped_ = 0;
+  std::unique_ptr<SNDFILE, Closer> file_;
+};
+
+}  // namespace ostrel::tool

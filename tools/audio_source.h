@@ -1,0 +1,23 @@
+#pragma once
+// Where the renderer's input frames come from: an audio file or the built-in demo signal.
+// Frames are interleaved, as libsndfile gives them.
+
+#include <cstdint>
+#include <optional>
+
+namespace ostrel::tool {
+
+class AudioSource {
+ public:
+  virtual ~AudioSource() = default;
+  virtual int channels() const = 0;
+  virtual int sampleRate() const = 0;
+  virtual std::optional<std::int64_t> frames() const = 0;  // nullopt when not known ahead
+  virtual std::optional<int> fileFormat() const = 0;       // SF_FORMAT_*, nullopt for the demo
+
+  // Reads up to `frames` frames; fewer only at the end. Throws a ToolError on a read error.
+  virtual std::int64_t read(float* interleaved, std::int64_t frames) = 0;
+  virtual std::int64_t read(double* interleaved, std::int64_t frames) = 0;
+};
+
+}  // namespace ostrel::tool

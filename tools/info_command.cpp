@@ -1,0 +1,19 @@
+#include "tools/info_command.h"
+
+#include "tools/au_host.h"
+#include "tools/plugin_library.h"
+#include "tools/vst2_host.h"
+
+namespace ostrel::tool {
+
+void printPluginInfo(PluginFormat format, const std::optional<std::filesystem::path>& plugin,
+                     std::ostream& out) {
+  const PluginLibrary library(locatePlugin(format, plugin), pluginKind(format).label);
+  out << "library: " << library.path().string() << "\n";
+  if (format == PluginFormat::kVst2)
+    describeVst2Plugin(library, out);
+  else
+    describeAudioUnit(library, out);
+}
+
+}  // namespace ostrel::tool

@@ -1,0 +1,33 @@
+#pragma once
+// Where the renderer finds the plug-in libraries it hosts. In order:
+//   1. the --plugin option;
+//   2. the environment variable OSTREL_VST2_PLUGIN or OSTREL_AU_PLUGIN;
+//   3. ../plugins/ beside the executable's folder: the build tree, where build/linux/bin/ostrel
+//      sits beside build/linux/plugins/;
+//   4. the install tree: PREFIX/lib/vst/ for the VST 2 plug-in, where Linux hosts look, and
+//      PREFIX/lib/ostrel/ for the Audio Unit, beside PREFIX/bin/ostrel.
+// A path given by option or environment must exist; the renderer does not then look further.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace ostrel::tool {
+
+enum class PluginFormat { kVst2, kAudioUnit };
+
+struct PluginKind {
+  std::string_view viaName;              // as --via spells it
+  std::string_view label;                // in messages
+  std::string_view fileName;             // the built library
+  std::string_view environmentVariable;  // overrides the search
+  std::string_view installFolder;        // relative to the executable's folder
+};
+
+const PluginKind& pluginKind(PluginFormat format);
+
+// Throws a ToolError naming every place it looked if the library is not found.
+std::filesystem::path locatePlugin(PluginFormat format,
+                                   const std::optional<std::filesystem::path>& override);
+
+}  // namespace ostrel::tool

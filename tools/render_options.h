@@ -1,0 +1,32 @@
+#pragma once
+// Everything `ostrel render` is asked to do, as parsed from its command line.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/parameters.h"
+#include "tools/effect_host.h"
+#include "tools/plugin_location.h"
+
+namespace ostrel::tool {
+
+inline constexpr std::int32_t kDefaultBlockFrames = 512;
+inline constexpr std::int32_t kMaxBlockFrames = 1 << 20;
+
+struct RenderOptions {
+  std::optional<std::filesystem::path> input;  // nullopt: the built-in demo signal
+  std::filesystem::path output;
+  std::array<std::optional<float>, kNumParameters> parameters;  // unset: the plug-in's default
+  Precision precision = Precision::kSingle;
+  std::optional<PluginFormat> via;  // unset: VST 2 for stereo, Audio Unit otherwise
+  std::optional<std::filesystem::path> plugin;
+  std::int32_t blockFrames = kDefaultBlockFrames;
+  std::optional<std::string> sampleFormat;
+  std::optional<std::filesystem::path> automation;
+  bool quiet = false;
+};
+
+}  // namespace ostrel::tool

@@ -1,0 +1,26 @@
+#pragma once
+// What a finished render did, for its summary line.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "tools/effect_host.h"
+#include "tools/plugin_location.h"
+
+namespace ostrel::tool {
+
+struct RenderReport {
+  std::filesystem::path output;
+  std::string sampleFormat;
+  PluginFormat via;
+  Precision precision;
+  std::int64_t frames;
+  int channels;
+  int sampleRate;
+  double peakIn, rmsIn, peakOut, rmsOut;
+  std::int64_t clippedSamples;
+  double elapsedSeconds;
+};
+
+}  // namespace ostrel::tool
