@@ -27,10 +27,35 @@ constexpr std::array<std::array<int, 4>, kChords> kProgression{{
 
 double noteFrequency(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
+const auto kFrequencies = [] {
+  std::array<std::array<double, 4>, kChords> frequencies{};
+  for (int chord = 0; chord < kChords; ++chord)
+    for (std::size_t voice = 0; voice < 4; ++voice)
+      frequencies[chord][voice] = noteFrequency(kProgression[chord][voice]);
+  return frequencies;
+}();
+
+constexpr int kHarmonics = 12;
+constexpr auto kHarmonicLevel = [] {
+  std::array<double, kHarmonics + 1> level{};
+  for (int k = 1; k <= kHarmonics; ++k) level[k] = 1.0 / k;
+  return level;
+}();
+
 // Band-limited sawtooth from its first harmonics: bright enough for the rate reduction to bite.
+// sin(kx) comes from the recurrence sin(kx) = 2 cos(x) sin((k-1)x) - sin((k-2)x), which
+// costs one sine and one cosine per sample instead of one sine per harmonic.
 double sawtooth(double phase, double frequency) {
+  const double twoCos = 2.0 * std::cos(phase);
+  double previous = 0.0;
+  double current = std::sin(phase);
   double sum = 0.0;
-  for (int k = 1; k <= 12 && k * frequency < 18000.0; ++k) sum += std::sin(k * phase) / k;
+  for (int k = 1; k <= kHarmonics && k * frequency < 18000.0; ++k) {
+    sum += current * kHarmonicLevel[k];
+    const double next = twoCos * current - previous;
+    previous = current;
+    current = next;
+  }
   return sum * (2.0 / std::numbers::pi);
 }
 
@@ -59,7 +84,7 @@ StereoSample chordAt(double t) {
   const double envelope = std::min(1.0, sinceChord / 0.01) * (0.55 + 0.45 * std::exp(-sinceChord * 2.5));
   StereoSample out;
   for (std::size_t voice = 0; voice < kProgression[chord].size(); ++voice) {
-    const double frequency = noteFrequency(kProgression[chord][voice]);
+    const double frequency = kFrequencies[chord][voice];
     // A slight detune between the sides gives the chord some width.
     const double left = sawtooth(kTwoPi * frequency * 0.998 * t, frequency);
     const double right = sawtooth(kTwoPi * frequency * 1.002 * t, frequency);

@@ -19,8 +19,9 @@ namespace {
 constexpr const char* kPrecious = "an earlier render that must survive\n";
 
 // In the arguments, "{dir}" stands for the test's folder. The folder holds a valid stereo
-// in.wav, a mono mono.wav, a text file notes.txt, an automation file per case (auto.txt) and
-// the existing output out.wav (or whatever `output` names).
+// in.wav, a mono mono.wav, a FLAC file cut off in the middle (cut.flac), a text file notes.txt,
+// an automation file per case (auto.txt) and the existing output out.wav (or whatever `output`
+// names).
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -29,6 +30,7 @@ struct FailureCase {
   std::string automation = "";
   std::vector<std::string> environment = {};
   std::string output = "out.wav";
+  bool needsVst2 = false;  // fails only once the render is under way
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -44,8 +46,12 @@ std::vector<std::string> substitute(std::vector<std::string> arguments, const st
 
 TEST_P(RenderFailureTest, SaysWhyOnOneLineAndKeepsTheOutput) {
   const FailureCase& test = GetParam();
+  if (test.needsVst2 && *kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
   const ScratchFolder folder;
   writeAudio(folder / "in.wav", makeTestSignal(2, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeAudio(folder / "cut.flac", makeTestSignal(2, 40000), 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  const std::string flac = readText(folder / "cut.flac");
+  writeText(folder / "cut.flac", flac.substr(0, flac.size() * 3 / 5));
   writeAudio(folder / "mono.wav", makeTestSignal(1, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   writeText(folder / "notes.txt", "not audio\n");
   writeText(folder / "auto.txt", test.automation);
@@ -107,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PluginNotALibrary", render({}), "cannot load the VST 2 plug-in '{dir}/notes.txt'", kFailed, "", {"OSTREL_VST2_PLUGIN={dir}/notes.txt"}},
         FailureCase{"PluginWithoutVstEntry", render({"--plugin", kNotAPluginLibrary}), "exports no VSTPluginMain", kFailed},
         FailureCase{"PluginWithoutAudioUnitEntry", {"render", "{dir}/mono.wav", "{dir}/out.wav"}, "exports no OstrelEntry", kFailed, "", {std::string("OSTREL_AU_PLUGIN=") + kNotAPluginLibrary}},
+        // A read error half-way: the partial output must not replace the old file.
+        FailureCase{"InputCutOffMidway", {"render", "{dir}/cut.flac", "{dir}/out.wav"}, "cannot read input '{dir}/cut.flac'", kFailed, "", {}, "out.wav", true},
         // Rendering a file onto itself is allowed; when it fails the input is untouched.
         FailureCase{"InPlaceFailure", {"render", "{dir}/in.wav", "{dir}/in.wav", "--automation", "{dir}/auto.txt"}, "unknown parameter", kFailed, "0 Gain 1\n", {}, "in.wav"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
