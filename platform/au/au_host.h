@@ -208,18 +208,23 @@ class HostedUnit {
       AudioBuffer& to = ioData->mBuffers[i];
       const std::size_t bytes = std::size_t{frames} * from.mNumberChannels * sizeof(Float32);
       if (from.mNumberChannels != to.mNumberChannels || from.mDataByteSize < bytes ||
-          from.mData == nullptr)
+          (from.mData == nullptr && bytes > 0))
         return paramErr;
       if (to.mData == nullptr) {
         to.mData = from.mData;
         to.mDataByteSize = UInt32(bytes);
-      } else if (to.mData != from.mData) {
+      } else if (to.mData != from.mData && bytes > 0) {
         if (to.mDataByteSize < bytes) return paramErr;
         std::memmove(to.mData, from.mData, bytes);
       }
     }
-    if (self->pendingInputSilent_ && ioActionFlags != nullptr)
-      *ioActionFlags |= kAudioUnitRenderAction_OutputIsSilence;
+    // The input's own silence flag: set for a silent input, cleared for any other.
+    if (ioActionFlags != nullptr) {
+      if (self->pendingInputSilent_)
+        *ioActionFlags |= kAudioUnitRenderAction_OutputIsSilence;
+      else
+        *ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
+    }
     return noErr;
   }
 

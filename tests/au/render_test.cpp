@@ -1,0 +1,392 @@
+// Rendering as a host does it: every channel count and buffer layout, in place and not, with
+// each kernel's output checked sample for sample; the lifecycle points that make new kernels or
+// clear them; bypass; silence; and render calls the unit must refuse.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/parameters.h"
+#include "core/stereo_processor.h"
+#include "tests/au/kernel_reference.h"
+#include "tests/au/ostrel_host.h"
+
+namespace ostrel_au_test {
+namespace {
+
+using Channels = std::vector<std::vector<float>>;
+
+constexpr UInt32 kDefaultMaxFramesPerSlice = 1156;  // what the SDK allows until told otherwise
+const ostrel::ParameterValues kBusy{0.3f, 0.4f, 0.7f, 0.5f};  // every stage acts
+
+struct Layout {
+  bool interleaved;
+  bool inPlace;
+};
+
+class Rendering : public OstrelUnit {
+ protected:
+  void configure(UInt32 channels, Float64 rate, Layout layout) {
+    layout_ = layout;
+    ASSERT_EQ(unit.setFormat(rate, channels, layout.interleaved), noErr);
+    ASSERT_EQ(unit.setProperty(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0,
+                               UInt32{layout.inPlace}),
+              noErr);
+  }
+
+  void setParameters(const ostrel::ParameterValues& p) {
+    ASSERT_EQ(unit.setParameter(ostrel::kParamA, p.downRez), noErr);
+    ASSERT_EQ(unit.setParameter(ostrel::kParamB, p.bright), noErr);
+    ASSERT_EQ(unit.setParameter(ostrel::kParamC, p.bassis), noErr);
+    ASSERT_EQ(unit.setParameter(ostrel::kParamD, p.output), noErr);
+  }
+
+  // Renders the channels in one call; the input arrays are left as they came unless in place.
+  Channels render(const Channels& in, AudioUnitRenderActionFlags* flags = nullptr,
+                  bool inputSilent = false) {
+    const std::size_t channels = in.size();
+    const std::size_t frames = channels ? in[0].size() : 0;
+    Channels out(channels, std::vector<float>(frames, kUnwritten));
+    if (layout_.interleaved) {
+      std::vector<float> source(frames * channels), dest(frames * channels, kUnwritten);
+      for (std::size_t k = 0; k < frames; ++k)
+        for (std::size_t c = 0; c < channels; ++c) source[k * channels + c] = in[c][k];
+      const std::vector<float> original = source;
+      auto inList = au_host::BufferList::interleaved(source.data(), UInt32(channels), UInt32(frames));
+      auto outList = au_host::BufferList::interleaved(dest.data(), UInt32(channels), UInt32(frames));
+      status = unit.render(inList.list(), layout_.inPlace ? inList.list() : outList.list(),
+                           UInt32(frames), flags, inputSilent);
+      const std::vector<float>& result = layout_.inPlace ? source : dest;
+      if (!layout_.inPlace) {
+        EXPECT_EQ(source, original) << "input changed";
+      }
+      for (std::size_t k = 0; k < frames; ++k)
+        for (std::size_t c = 0; c < channels; ++c) out[c][k] = result[k * channels + c];
+    } else {
+      Channels source = in;
+      std::vector<float*> sourcePointers, destPointers;
+      for (auto& s : source) sourcePointers.push_back(s.data());
+      for (auto& d : out) destPointers.push_back(d.data());
+      auto inList = au_host::BufferList::nonInterleaved(sourcePointers.data(), UInt32(channels),
+                                                        UInt32(frames));
+      auto outList = au_host::BufferList::nonInterleaved(destPointers.data(), UInt32(channels),
+                                                         UInt32(frames));
+      status = unit.render(inList.list(), layout_.inPlace ? inList.list() : outList.list(),
+                           UInt32(frames), flags, inputSilent);
+      if (layout_.inPlace) {
+        out = source;
+      } else {
+        EXPECT_EQ(source, in) << "input changed";
+      }
+    }
+    return out;
+  }
+
+  static Channels signals(std::size_t channels, std::size_t frames, unsigned seed) {
+    Channels in;
+    for (std::size_t c = 0; c < channels; ++c) in.push_back(testSignal(frames, seed + unsigned(c)));
+    return in;
+  }
+
+  static Channels slice(const Channels& in, std::size_t from, std::size_t count) {
+    Channels s;
+    for (const auto& ch : in) s.emplace_back(ch.begin() + long(from), ch.begin() + long(from + count));
+    return s;
+  }
+
+  static constexpr float kUnwritten = 12345.0f;
+  Layout layout_{false, true};
+  OSStatus status = noErr;
+};
+
+struct RenderCase {
+  UInt32 channels;
+  Float64 rate;
+  Layout layout;
+};
+
+class EveryLayout : public Rendering, public ::testing::WithParamInterface<RenderCase> {};
+
+// One kernel per channel, reset and seeded in channel order at initialisation, each reading
+// and writing its own channel with the right stride, over several calls of uneven size.
+TEST_P(EveryLayout, EachChannelIsItsOwnKernel) {
+  const RenderCase& rc = GetParam();
+  configure(rc.channels, rc.rate, rc.layout);
+  setParameters(kBusy);
+  const std::vector<std::uint32_t> seeds = seedsAfter(1234u + rc.channels, rc.channels);
+  ASSERT_EQ(unit.initialize(), noErr);
+
+  const Channels in = signals(rc.channels, 1000, 7);
+  std::vector<KernelReference> reference;
+  for (std::uint32_t s : seeds) reference.emplace_back(s);
+  std::size_t at = 0;
+  for (std::size_t block : {256u, 1u, 0u, 600u, 143u}) {
+    const Channels out = render(slice(in, at, block));
+    ASSERT_EQ(status, noErr);
+    for (UInt32 c = 0; c < rc.channels; ++c) {
+      const std::vector<float> expected =
+          reference[c].process(slice(in, at, block)[c], rc.rate, kBusy);
+      ASSERT_EQ(out[c], expected) << "channel " << c << " at frame " << at;
+    }
+    at += block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChannelsRatesAndBuffers, EveryLayout,
+    ::testing::Values(RenderCase{2, 44100, {false, true}}, RenderCase{2, 44100, {false, false}},
+                      RenderCase{2, 96000, {true, true}}, RenderCase{2, 48000, {true, false}},
+                      RenderCase{1, 44100, {false, true}}, RenderCase{1, 22050, {true, false}},
+                      RenderCase{6, 48000, {false, false}}, RenderCase{6, 44100, {true, true}}));
+
+// The kernel's output is the stereo processor's left channel for the same word, except where
+// the extended-precision dither decides a rounding: rare, and then one float apart.
+TEST_F(Rendering, MatchesTheStereoPathExceptAtRareRoundingSamples) {
+  configure(1, 44100, {false, true});
+  setParameters(kBusy);
+  const std::uint32_t seed = seedsAfter(99, 1)[0];
+  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(unit.setMaximumFramesPerSlice(8192), kAudioUnitErr_Initialized);
+
+  ostrel::StereoState stereo = ostrel::makeStereoState(seed, 0x12345678u);
+  const ostrel::BlockCoefficients c = ostrel::computeBlockCoefficients(44100.0, kBusy);
+  int differing = 0, frames = 0;
+  for (int block = 0; block < 40; ++block) {
+    const Channels in = signals(1, 1024, 100 + unsigned(block));
+    const Channels out = render(in);
+    ASSERT_EQ(status, noErr);
+    std::vector<float> left(in[0].size()), right(in[0].size());
+    const float* inputs[2] = {in[0].data(), in[0].data()};
+    float* outputs[2] = {left.data(), right.data()};
+    ostrel::processStereo(stereo, c, inputs, outputs, std::int32_t(left.size()));
+    for (std::size_t k = 0; k < left.size(); ++k, ++frames) {
+      if (out[0][k] == left[k]) continue;
+      ++differing;
+      EXPECT_TRUE(out[0][k] == std::nextafter(left[k], 2.0f) ||
+                  out[0][k] == std::nextafter(left[k], -2.0f))
+          << out[0][k] << " vs " << left[k];
+    }
+  }
+  EXPECT_LT(differing, frames / 1000);
+}
+
+TEST_F(Rendering, ParameterChangesCountFromTheNextCall) {
+  configure(2, 44100, {false, true});
+  const std::vector<std::uint32_t> seeds = seedsAfter(5, 2);
+  ASSERT_EQ(unit.initialize(), noErr);
+  KernelReference ref0(seeds[0]), ref1(seeds[1]);
+  const Channels in = signals(2, 500, 3);
+  const ostrel::ParameterValues defaults{};
+  EXPECT_EQ(render(slice(in, 0, 250))[1], ref1.process(slice(in, 0, 250)[1], 44100, defaults));
+  setParameters(kBusy);
+  EXPECT_EQ(render(slice(in, 250, 250))[1], ref1.process(slice(in, 250, 250)[1], 44100, kBusy));
+}
+
+// A host reset, whatever scope and element it names, clears every kernel and draws new seeds
+// in channel order, exactly as after initialisation.
+TEST_F(Rendering, ResetStartsEveryKernelAfresh) {
+  configure(2, 48000, {true, true});
+  setParameters(kBusy);
+  ASSERT_EQ(unit.initialize(), noErr);
+  const Channels in = signals(2, 700, 11);
+  render(in);
+  for (auto [scope, element] : {std::pair{kAudioUnitScope_Global, 0u}, std::pair{kAudioUnitScope_Input, 3u}}) {
+    const std::vector<std::uint32_t> seeds = seedsAfter(77 + element, 2);
+    ASSERT_EQ(unit.reset(scope, element), noErr);
+    const Channels out = render(in);
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 48000, kBusy)) << c;
+  }
+}
+
+TEST_F(Rendering, UninitialiseAndInitialiseMakeNewKernelsAndKeepTheParameters) {
+  configure(2, 44100, {false, false});
+  setParameters(kBusy);
+  ASSERT_EQ(unit.initialize(), noErr);
+  const Channels in = signals(2, 400, 13);
+  render(in);
+  ASSERT_EQ(unit.uninitialize(), noErr);
+  render(in);
+  EXPECT_EQ(status, kAudioUnitErr_Uninitialized);
+
+  const std::vector<std::uint32_t> seeds = seedsAfter(4242, 2);
+  ASSERT_EQ(unit.initialize(), noErr);
+  const Channels out = render(in);
+  for (int c = 0; c < 2; ++c)
+    EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 44100, kBusy)) << c;
+  AudioUnitParameterValue v = 0;
+  ASSERT_EQ(unit.getParameter(ostrel::kParamC, v), noErr);
+  EXPECT_EQ(v, kBusy.bassis);
+}
+
+// Bypassed, the input passes untouched; switched back on while initialised, every kernel is
+// reset. Switching it while uninitialised resets nothing (no seed is drawn).
+TEST_F(Rendering, BypassPassesTheInputAndClearsTheKernelsOnReturn) {
+  for (bool inPlace : {true, false}) {
+    SCOPED_TRACE(inPlace);
+    configure(2, 44100, {false, inPlace});
+    ASSERT_EQ(unit.initialize(), noErr);
+    const Channels in = signals(2, 300, 17);
+    render(in);
+    ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
+    EXPECT_EQ(render(in), in);
+    const std::vector<std::uint32_t> seeds = seedsAfter(31, 2);
+    ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{0}), noErr);
+    const Channels out = render(in);
+    for (int c = 0; c < 2; ++c)
+      EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 44100, {})) << c;
+    ASSERT_EQ(unit.uninitialize(), noErr);
+  }
+  std::srand(8);
+  const int expected = std::rand();
+  std::srand(8);
+  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
+  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{0}), noErr);
+  EXPECT_EQ(std::rand(), expected);
+}
+
+// A silent input leaves the output flagged silent, though the kernels still write every
+// sample (the near-zero guard turns silence into noise); a live input clears the flag.
+TEST_F(Rendering, SilenceFlagIsLeftAsTheInputSetIt) {
+  configure(2, 44100, {false, false});
+  ASSERT_EQ(unit.initialize(), noErr);
+  const Channels silence(2, std::vector<float>(256, 0.0f));
+  AudioUnitRenderActionFlags flags = 0;
+  const Channels out = render(silence, &flags, true);
+  ASSERT_EQ(status, noErr);
+  EXPECT_NE(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+  for (const auto& ch : out)
+    for (float s : ch) EXPECT_NE(s, kUnwritten);
+
+  flags = kAudioUnitRenderAction_OutputIsSilence;
+  render(signals(2, 256, 1), &flags, false);
+  EXPECT_EQ(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+}
+
+TEST_F(Rendering, InitialisationNeedsEqualNonZeroChannelCountsAndOneLayout) {
+  struct Case {
+    UInt32 in, out;
+    bool inInterleaved, outInterleaved;
+  };
+  for (const Case& c : {Case{1, 2, false, false}, Case{2, 1, false, false}, Case{0, 0, false, false},
+                        Case{2, 2, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.in << "->" << c.out);
+    ASSERT_EQ(unit.setStreamFormat(kAudioUnitScope_Input, au_host::floatFormat(44100, c.in, c.inInterleaved)), noErr);
+    ASSERT_EQ(unit.setStreamFormat(kAudioUnitScope_Output, au_host::floatFormat(44100, c.out, c.outInterleaved)), noErr);
+    std::srand(3);
+    const int nextDraw = std::rand();
+    std::srand(3);
+    EXPECT_EQ(unit.initialize(), kAudioUnitErr_FormatNotSupported);
+    EXPECT_EQ(std::rand(), nextDraw);  // no kernel was made, so none was reset
+    render(signals(2, 16, 1));
+    EXPECT_EQ(status, kAudioUnitErr_Uninitialized);
+  }
+  // Once the formats match, the same instance initialises.
+  configure(2, 44100, {false, true});
+  EXPECT_EQ(unit.initialize(), noErr);
+  render(signals(2, 16, 1));
+  EXPECT_EQ(status, noErr);
+}
+
+TEST_F(Rendering, FormatsAreOursToCheckAndFixedWhileInitialised) {
+  auto base = [] { return au_host::floatFormat(44100, 2, false); };
+  std::vector<AudioStreamBasicDescription> refused(8, base());
+  refused[0].mFormatID = 0x696D6134;  // not linear PCM
+  refused[1].mFormatFlags &= ~kAudioFormatFlagIsFloat;
+  refused[2].mBitsPerChannel = 64;
+  refused[3].mFormatFlags |= kAudioFormatFlagIsBigEndian;
+  refused[4].mSampleRate = 0.0;
+  refused[5].mSampleRate = std::nan("");
+  refused[6].mBytesPerFrame = 8;  // inconsistent with one buffer per channel
+  refused[7].mChannelsPerFrame = 100000;
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_EQ(unit.setStreamFormat(kAudioUnitScope_Input, refused[i]), kAudioUnitErr_FormatNotSupported) << i;
+  }
+  AudioStreamBasicDescription got{};
+  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, got), noErr);
+  EXPECT_EQ(std::memcmp(&got, &refused[0], sizeof got) == 0, false);
+  EXPECT_EQ(got.mChannelsPerFrame, 2u);
+  EXPECT_EQ(got.mSampleRate, 44100.0);
+
+  EXPECT_EQ(unit.setStreamFormat(kAudioUnitScope_Global, base()), kAudioUnitErr_InvalidScope);
+  EXPECT_EQ(unit.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1, base()), kAudioUnitErr_InvalidElement);
+
+  // The sample rate alone, per scope; the kernels run at the output's rate.
+  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, Float64{96000}), noErr);
+  Float64 rate = 0;
+  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, rate), noErr);
+  EXPECT_EQ(rate, 96000.0);
+
+  ASSERT_EQ(unit.initialize(), noErr);
+  EXPECT_EQ(unit.setStreamFormat(kAudioUnitScope_Input, base()), kAudioUnitErr_PropertyNotWritable);
+  EXPECT_EQ(unit.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, Float64{44100}),
+            kAudioUnitErr_PropertyNotWritable);
+  Boolean writable = true;
+  ASSERT_EQ(unit.getPropertyInfo(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, nullptr, &writable), noErr);
+  EXPECT_FALSE(writable);
+}
+
+// Calls that do not fit the unit's formats or limits are refused, and the output is untouched.
+TEST_F(Rendering, RefusesRenderCallsThatDoNotFit) {
+  configure(2, 44100, {false, false});
+  ASSERT_EQ(unit.initialize(), noErr);
+  std::vector<float> a(2000, 0.5f), b(2000, 0.5f), outA(2000, kUnwritten), outB(2000, kUnwritten);
+  float* in[2] = {a.data(), b.data()};
+  float* out[2] = {outA.data(), outB.data()};
+  auto inList = au_host::BufferList::nonInterleaved(in, 2, 2000);
+
+  auto expectRefused = [&](UInt32 frames, au_host::BufferList& output, OSStatus expected) {
+    EXPECT_EQ(unit.render(inList.list(), output.list(), frames), expected);
+    for (float s : outA) ASSERT_EQ(s, kUnwritten);
+    for (float s : outB) ASSERT_EQ(s, kUnwritten);
+  };
+  auto good = au_host::BufferList::nonInterleaved(out, 2, 2000);
+  expectRefused(kDefaultMaxFramesPerSlice + 1, good, kAudioUnitErr_TooManyFramesToProcess);
+  auto oneBuffer = au_host::BufferList::nonInterleaved(out, 1, 512);
+  expectRefused(512, oneBuffer, paramErr);
+  auto interleaved = au_host::BufferList::interleaved(outA.data(), 2, 512);
+  expectRefused(512, interleaved, paramErr);
+  auto shortList = au_host::BufferList::nonInterleaved(out, 2, 100);
+  expectRefused(101, shortList, paramErr);
+  auto nullData = au_host::BufferList::nonInterleaved(out, 2, 512);
+  nullData.list().mBuffers[1].mData = nullptr;
+  expectRefused(512, nullData, paramErr);
+
+  AudioUnitRenderActionFlags flags = 0;
+  AudioTimeStamp time{};
+  EXPECT_EQ(unit.call(kAudioUnitRenderSelect, {0, reinterpret_cast<std::uintptr_t>(&time), 0, 16,
+                                               reinterpret_cast<std::uintptr_t>(&good.list())}),
+            paramErr);
+  EXPECT_EQ(unit.call(kAudioUnitRenderSelect,
+                      {reinterpret_cast<std::uintptr_t>(&flags), reinterpret_cast<std::uintptr_t>(&time), 1, 16,
+                       reinterpret_cast<std::uintptr_t>(&good.list())}),
+            kAudioUnitErr_InvalidElement);
+
+  // An input shorter than the frames asked for: the host's callback fails, the unit passes
+  // its status on.
+  auto shortInput = au_host::BufferList::nonInterleaved(in, 2, 10);
+  EXPECT_EQ(unit.render(shortInput.list(), good.list(), 11), paramErr);
+  // No input connection at all.
+  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                             AURenderCallbackStruct{nullptr, nullptr}),
+            noErr);
+  expectRefused(16, good, kAudioUnitErr_NoConnection);
+}
+
+TEST_F(Rendering, LargerSlicesOnceTheHostAllowsThem) {
+  ASSERT_EQ(unit.setMaximumFramesPerSlice(0), kAudioUnitErr_InvalidPropertyValue);
+  ASSERT_EQ(unit.setMaximumFramesPerSlice(4096), noErr);
+  UInt32 frames = 0;
+  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, frames), noErr);
+  EXPECT_EQ(frames, 4096u);
+  configure(2, 44100, {false, false});
+  ASSERT_EQ(unit.initialize(), noErr);
+  render(signals(2, 4096, 2));
+  EXPECT_EQ(status, noErr);
+}
+
+}  // namespace
+}  // namespace ostrel_au_test
