@@ -1,12 +1,18 @@
 #pragma once
-// The per-frame chain for processors that hold the signal state in local variables for a
-// whole block: loaded once before the first frame, stored once after the last, so the compiler
-// keeps it in registers instead of reloading it through pointers every frame. The lane type is
-// a double for one channel or a SamplePair for two; the stage arithmetic is the stages' own.
+// The chain for processors that run a block in chunks, one stage at a time: each stage runs
+// over the whole chunk before the next one starts. A stage's phase and history then live in
+// registers for the whole loop, its on/off test is made once per chunk, and the processor
+// overlaps the frames of one stage instead of waiting on the long path of one frame through
+// all five. The order of operations within each stage and frame is unchanged, so the results
+// are those of the frame-by-frame chain. The lane type is a double for one channel or a
+// SamplePair for two; the stage arithmetic is the stages' own.
+
+#include <span>
 
 #include "core/block_coefficients.h"
 #include "core/channel_state.h"
 #include "core/downrez_stage.h"
+#include "core/lanes.h"
 #include "core/smoothing_stage.h"
 
 namespace ostrel {
@@ -18,61 +24,79 @@ struct ChainMemory {
   Lane heldPrevious, heldCurrent;
 };
 
-// Which stages act: fixed for a call, since it depends on the coefficients alone.
-struct ActiveStages {
-  bool bright;        // both Bright instances
-  bool bassis;        // both Bassis instances
-  bool downRez;       // the DownRez phase and captures
-  bool downRezRamps;  // the DownRez output ramp; otherwise it outputs 0
-  bool level;         // the output level
+namespace detail {
 
-  static ActiveStages of(const BlockCoefficients& c) {
-    return {c.brightStep<1.0, c.bassisStep> 0.0, c.downRezStep<1.0, c.downRezStep> 0.0,
-            c.outputGain < 1.0};
-  }
+// The coefficients of one smoothing form in every lane, made once per chunk.
+template <class Lane>
+struct SegmentCoefficients {
+  Lane step, norm, preScale, weight;
 };
 
-// Bright, Bassis, DownRez, Bright, Bassis and the level, on a frame that has been through the
+template <class Lane>
+inline void runSmoothing(std::span<Lane> x, double& sharedPhase, SegmentHistory<Lane>& history,
+                         double step, double norm, double preScale, double weight,
+                         bool brightForm) {
+  const SegmentCoefficients<Lane> k{allLanes<Lane>(step), allLanes<Lane>(norm),
+                                    allLanes<Lane>(preScale), allLanes<Lane>(weight)};
+  Lane phase = allLanes<Lane>(sharedPhase);
+  SegmentHistory<Lane> h = history;
+  for (Lane& s : x) {
+    const bool reset = advanceSegmentPhase(phase, k.step, norm);
+    const CurvePieces<Lane> curve =
+        advanceSegmentChannel(s, h, reset, phase, k.step, k.preScale, k.weight);
+    s = brightForm ? brightOutput(curve, k.norm) : bassisOutput(s, curve, k.norm);
+  }
+  sharedPhase = firstLane(phase);
+  history = h;
+}
+
+template <class Lane>
+inline void runBright(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
+                      const BlockCoefficients& c, double weight) {
+  if (c.brightStep < 1.0)
+    runSmoothing(x, phase, history, c.brightStep, c.brightNorm, c.brightPreScale, weight, true);
+}
+
+template <class Lane>
+inline void runBassis(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
+                      const BlockCoefficients& c) {
+  if (c.bassisStep > 0.0)
+    runSmoothing(x, phase, history, c.bassisStep, c.bassisNorm, c.bassisPreScale, 1.0, false);
+}
+
+template <class Lane>
+inline void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>& m,
+                       const BlockCoefficients& c) {
+  if (!(c.downRezStep < 1.0)) return;
+  const Lane step = allLanes<Lane>(c.downRezStep), norm = allLanes<Lane>(c.downRezNorm);
+  const bool ramps = c.downRezStep > 0.0;
+  Lane phase = allLanes<Lane>(sharedPhase);
+  Lane previous = m.heldPrevious, current = m.heldCurrent;
+  for (Lane& s : x) {
+    if (advanceDownRezPhase(phase, step)) captureSample(s, previous, current);
+    s = ramps ? rampOutput(previous, current, norm * phase, norm) : Lane{};
+  }
+  sharedPhase = firstLane(phase);
+  m.heldPrevious = previous;
+  m.heldCurrent = current;
+}
+
+}  // namespace detail
+
+// Bright, Bassis, DownRez, Bright, Bassis and the level, on frames that have been through the
 // near-zero guard.
 template <class Lane>
-inline Lane runChainFrame(Lane x, ChainMemory<Lane>& m, StagePhases& phases,
-                          const BlockCoefficients& c, ActiveStages on) {
-  using namespace detail;
-  if (on.bright) {
-    const bool reset = advanceSegmentPhase(phases.bright1Phase, c.brightStep, c.brightNorm);
-    x = brightOutput(advanceSegmentChannel(x, m.bright1, reset, phases.bright1Phase, c.brightStep,
-                                           c.brightPreScale, 0.5),
-                     c.brightNorm);
+inline void runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases& phases,
+                           const BlockCoefficients& c) {
+  detail::runBright(x, phases.bright1Phase, m.bright1, c, 0.5);
+  detail::runBassis(x, phases.bassis1Phase, m.bassis1, c);
+  detail::runDownRez(x, phases.downRezPhase, m, c);
+  detail::runBright(x, phases.bright2Phase, m.bright2, c, 1.0);
+  detail::runBassis(x, phases.bassis2Phase, m.bassis2, c);
+  if (c.outputGain < 1.0) {
+    const Lane gain = allLanes<Lane>(c.outputGain);
+    for (Lane& s : x) s = s * gain;
   }
-  if (on.bassis) {
-    const bool reset = advanceSegmentPhase(phases.bassis1Phase, c.bassisStep, c.bassisNorm);
-    x = bassisOutput(x,
-                     advanceSegmentChannel(x, m.bassis1, reset, phases.bassis1Phase, c.bassisStep,
-                                           c.bassisPreScale, 1.0),
-                     c.bassisNorm);
-  }
-  if (on.downRez) {
-    if (advanceDownRezPhase(phases.downRezPhase, c.downRezStep))
-      captureSample(x, m.heldPrevious, m.heldCurrent);
-    x = on.downRezRamps ? rampOutput(m.heldPrevious, m.heldCurrent,
-                                     c.downRezNorm * phases.downRezPhase, c.downRezNorm)
-                        : Lane{};
-  }
-  if (on.bright) {
-    const bool reset = advanceSegmentPhase(phases.bright2Phase, c.brightStep, c.brightNorm);
-    x = brightOutput(advanceSegmentChannel(x, m.bright2, reset, phases.bright2Phase, c.brightStep,
-                                           c.brightPreScale, 1.0),
-                     c.brightNorm);
-  }
-  if (on.bassis) {
-    const bool reset = advanceSegmentPhase(phases.bassis2Phase, c.bassisStep, c.bassisNorm);
-    x = bassisOutput(x,
-                     advanceSegmentChannel(x, m.bassis2, reset, phases.bassis2Phase, c.bassisStep,
-                                           c.bassisPreScale, 1.0),
-                     c.bassisNorm);
-  }
-  if (on.level) x = x * c.outputGain;
-  return x;
 }
 
 }  // namespace ostrel

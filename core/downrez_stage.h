@@ -23,10 +23,11 @@ namespace detail {
 
 // Advances the shared phase; true when the channels capture this frame, which also returns
 // the phase to 0.
-inline bool advanceDownRezPhase(double& downRezPhase, double downRezStep) {
+template <class Lane>
+inline bool advanceDownRezPhase(Lane& downRezPhase, Lane downRezStep) {
   downRezPhase = downRezPhase + downRezStep;
-  const bool capture = downRezPhase > kCaptureThreshold;
-  if (capture) downRezPhase = 0.0;
+  const bool capture = firstLane(downRezPhase) > kCaptureThreshold;
+  if (capture) downRezPhase = Lane{};
   return capture;
 }
 
@@ -39,7 +40,7 @@ inline void captureSample(Lane x, Lane& heldPrevious, Lane& heldCurrent) {
 
 // One channel's point on the ramp, with k = downRezNorm * downRezPhase.
 template <class Lane>
-inline Lane rampOutput(Lane heldPrevious, Lane heldCurrent, double k, double downRezNorm) {
+inline Lane rampOutput(Lane heldPrevious, Lane heldCurrent, Lane k, Lane downRezNorm) {
   return ((heldCurrent - heldPrevious) * k + heldPrevious) / downRezNorm;
 }
 

@@ -42,20 +42,21 @@ inline constexpr std::uint32_t advanceNoise(std::uint32_t x) {
   return x;
 }
 
-// Close means less than 2^30 apart around the 32-bit circle; equal words are close.
+// Close means less than 2^30 apart around the 32-bit circle; equal words are close. Both
+// differences are tested without a short circuit, so no branch is needed.
 inline constexpr bool noiseWordsClose(std::uint32_t left, std::uint32_t right) {
-  return static_cast<std::uint32_t>(left - right) < kClosenessLimit ||
-         static_cast<std::uint32_t>(right - left) < kClosenessLimit;
+  return (static_cast<std::uint32_t>(left - right) < kClosenessLimit) |
+         (static_cast<std::uint32_t>(right - left) < kClosenessLimit);
 }
 
 // The right word's advance: once, and once more when it then lies close to the left word
-// (which has already had its advance for this frame).
-// Both candidates are formed and one is picked: closeness is a coin toss, which no branch
-// predictor guesses.
+// (which has already had its advance for this frame). Closeness is a coin toss that no branch
+// predictor guesses, so both candidates are formed and a mask, not a branch, picks one.
 inline constexpr std::uint32_t advanceRightNoise(std::uint32_t right, std::uint32_t left) {
   const std::uint32_t once = advanceNoise(right);
   const std::uint32_t twice = advanceNoise(once);
-  return noiseWordsClose(left, once) ? twice : once;
+  const std::uint32_t pickTwice = 0u - static_cast<std::uint32_t>(noiseWordsClose(left, once));
+  return once ^ ((once ^ twice) & pickTwice);
 }
 
 // Near-zero input is replaced by a tiny positive value from the word, so silence never stays

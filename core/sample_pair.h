@@ -71,6 +71,8 @@ class SamplePair {
 
 #endif
 
+inline double firstLane(SamplePair pair) { return pair.left(); }
+
 // With a scalar on either side: the scalar goes to both lanes, the operand order is kept.
 inline SamplePair operator+(SamplePair a, double b) { return a + SamplePair::both(b); }
 inline SamplePair operator-(SamplePair a, double b) { return a - SamplePair::both(b); }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "core/channel_state.h"
+#include "core/lanes.h"
 
 namespace ostrel {
 
@@ -37,18 +38,19 @@ struct CurvePieces {
 
 // Advances the shared phase; true when the instance stores a point this frame, which also
 // returns the phase to 0.
-inline bool advanceSegmentPhase(double& phase, double step, double norm) {
+template <class Lane>
+inline bool advanceSegmentPhase(Lane& phase, Lane step, double norm) {
   phase = step + phase;
-  const bool reset = phase > norm;
-  if (reset) phase = 0.0;
+  const bool reset = firstLane(phase) > norm;
+  if (reset) phase = Lane{};
   return reset;
 }
 
 // One channel's frame, after the phase: accumulate, store a point on a reset, blend at the
 // phase t the reset left.
 template <class Lane, class History>
-inline CurvePieces<Lane> advanceSegmentChannel(Lane x, History& h, bool reset, double t,
-                                               double step, double preScale, double weight) {
+inline CurvePieces<Lane> advanceSegmentChannel(Lane x, History& h, bool reset, Lane t, Lane step,
+                                               Lane preScale, Lane weight) {
   h.accumulator = (x * weight) * step + h.accumulator;
   if (reset) {
     h.oldest = h.middle;
@@ -56,20 +58,20 @@ inline CurvePieces<Lane> advanceSegmentChannel(Lane x, History& h, bool reset, d
     h.newest = preScale * h.accumulator;  // the sum including this frame's input
     h.accumulator = Lane{};               // 0 in every lane
   }
-  const double u = 1.0 - t;
+  const Lane u = allLanes<Lane>(1.0) - t;
   const Lane f = ((h.middle + h.middle) * u) * t;
   const Lane g = (t * h.newest) * t;
   return {f + g, (u * h.oldest) * u + h.middle};
 }
 
 template <class Lane>
-inline Lane brightOutput(const CurvePieces<Lane>& p, double brightNorm) {
+inline Lane brightOutput(const CurvePieces<Lane>& p, Lane brightNorm) {
   return (p.bend + p.start) / brightNorm;
 }
 
 template <class Lane>
-inline Lane bassisOutput(Lane x, const CurvePieces<Lane>& p, double bassisNorm) {
-  return ((x - p.start * 0.5) - p.bend * 0.5) / bassisNorm;
+inline Lane bassisOutput(Lane x, const CurvePieces<Lane>& p, Lane bassisNorm) {
+  return ((x - p.start * allLanes<Lane>(0.5)) - p.bend * allLanes<Lane>(0.5)) / bassisNorm;
 }
 
 }  // namespace detail

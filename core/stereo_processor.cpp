@@ -1,5 +1,9 @@
 #include "core/stereo_processor.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "core/block_chain.h"
 #include "core/noise.h"
 #include "core/pair_noise.h"
@@ -42,8 +46,13 @@ void unpackMemory(const ChainMemory<SamplePair>& m, StereoState& s) {
   s.right.heldCurrent = m.heldCurrent.right();
 }
 
-// Both paths: the block's state in locals, one frame at a time through guard and chain, then
-// `finish(frame index, chain output, advanced left word, advanced right word)` stores the frame.
+// Frames per chunk: enough for the stage loops to overlap their frames, few enough that a
+// chunk of pairs stays in the first-level cache. On the stack: nothing is allocated.
+constexpr std::int32_t kChunkFrames = 64;
+
+// Both paths: the block's state in locals; per chunk the inputs through the guard, the stages
+// one after the other, then `finish(frame index, chain output, advanced left word, advanced
+// right word)` stores each frame.
 template <class Sample, class Finish>
 void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
                   std::int32_t frames, Finish&& finish) {
@@ -52,16 +61,22 @@ void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* 
   StagePhases phases = state.phases;
   std::uint32_t wordL = state.left.noiseWord;
   std::uint32_t wordR = state.right.noiseWord;
-  const ActiveStages on = ActiveStages::of(c);
-  const Sample* const inL = input[0];
-  const Sample* const inR = input[1];
-  for (std::int32_t i = 0; i < frames; ++i) {
-    SamplePair x{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-    x = replaceNearZero(x, wordL, wordR);  // the words as the previous frame left them
-    x = runChainFrame(x, memory, phases, c, on);
-    wordL = advanceNoise(wordL);
-    wordR = advanceRightNoise(wordR, wordL);
-    finish(i, x, wordL, wordR);
+  std::array<SamplePair, kChunkFrames> chunk;
+  std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
+  for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
+    const std::int32_t n = std::min(kChunkFrames, frames - start);
+    const Sample* const inL = input[0] + start;
+    const Sample* const inR = input[1] + start;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const SamplePair x{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+      chunk[i] = replaceNearZero(x, wordL, wordR);  // the words as the previous frame left them
+      wordL = advanceNoise(wordL);
+      wordR = advanceRightNoise(wordR, wordL);
+      wordsL[i] = wordL;
+      wordsR[i] = wordR;
+    }
+    runChainStages(std::span<SamplePair>(chunk.data(), n), memory, phases, c);
+    for (std::int32_t i = 0; i < n; ++i) finish(start + i, chunk[i], wordsL[i], wordsR[i]);
   }
   unpackMemory(memory, state);
   state.phases = phases;
