@@ -1,0 +1,218 @@
+// Processing through the record's entry points, in both precisions, against the effect core
+// built for the same target and seeded from the same rand sequence.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "core/block_coefficients.h"
+#include "core/parameters.h"
+#include "core/stereo_processor.h"
+#include "test_host.h"
+
+namespace vsthost {
+namespace {
+
+using ostrel::ParameterValues;
+
+// The core as the plug-in should drive it: one state, coefficients once per call.
+struct CoreModel {
+  ostrel::StereoState state;
+  double rate = 44100.0;
+  ParameterValues values;
+
+  template <class T>
+  void process(const std::vector<std::vector<T>>& in, std::vector<std::vector<T>>& out,
+               std::int32_t frames) {
+    const T* inputs[] = {in[0].data(), in[1].data()};
+    T* outputs[] = {out[0].data(), out[1].data()};
+    ostrel::processStereo(state, ostrel::computeBlockCoefficients(rate, values), inputs, outputs,
+                          frames);
+  }
+};
+
+// A test signal with loud, quiet, near-zero and silent stretches, the same on every target.
+template <class T>
+std::vector<std::vector<T>> signal(std::uint32_t seed, std::size_t frames) {
+  std::vector<std::vector<T>> s(2, std::vector<T>(frames));
+  std::uint32_t x = seed | 1u;
+  for (std::size_t i = 0; i < frames; ++i) {
+    for (auto& channel : s) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      const double v = (static_cast<double>(x) / 4294967296.0) * 2.0 - 1.0;
+      const std::size_t stretch = (i / 200) % 4;
+      channel[i] = static_cast<T>(stretch == 0 ? v : stretch == 1 ? v * 1e-3
+                                                 : stretch == 2 ? v * 1e-24 : 0.0);
+    }
+  }
+  return s;
+}
+
+template <class T>
+void expectSameBits(const std::vector<std::vector<T>>& expected,
+                    const std::vector<std::vector<T>>& actual, std::size_t frames,
+                    const char* what) {
+  using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+  for (std::size_t c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < frames; ++i)
+      ASSERT_EQ(std::bit_cast<Bits>(expected[c][i]), std::bit_cast<Bits>(actual[c][i]))
+          << what << ": channel " << c << " frame " << i;
+}
+
+void setAll(const Instance& fx, CoreModel& model, const ParameterValues& v) {
+  fx.setParameter(0, v.downRez);
+  fx.setParameter(1, v.bright);
+  fx.setParameter(2, v.bassis);
+  fx.setParameter(3, v.output);
+  model.values = v;
+}
+
+enum class Precision { kSingle, kDouble, kAlternate };
+
+struct Session {
+  const char* name;
+  std::optional<float> rate;  // none: the host never sets one
+  ParameterValues first;
+  ParameterValues second;  // set half-way through
+  Precision precision;
+  bool inPlace;
+};
+
+void PrintTo(const Session& s, std::ostream* os) { *os << s.name; }
+
+// Runs blocks of changing sizes through the plug-in and the core side by side.
+template <class T>
+void runBlock(const Instance& fx, CoreModel& model, std::uint32_t seed, std::int32_t frames,
+              bool inPlace) {
+  const auto input = signal<T>(seed, static_cast<std::size_t>(frames));
+  std::vector<std::vector<T>> expected(2, std::vector<T>(static_cast<std::size_t>(frames)));
+  model.process(input, expected, frames);
+
+  auto in = input;
+  std::vector<std::vector<T>> separate(2, std::vector<T>(static_cast<std::size_t>(frames), T(7)));
+  auto& out = inPlace ? in : separate;
+  T* inputs[] = {in[0].data(), in[1].data()};
+  T* outputs[] = {out[0].data(), out[1].data()};
+  if constexpr (sizeof(T) == 4)
+    fx.processReplacing(inputs, outputs, frames);
+  else
+    fx.processDoubleReplacing(inputs, outputs, frames);
+  expectSameBits(expected, out, static_cast<std::size_t>(frames),
+                 sizeof(T) == 4 ? "processReplacing" : "processDoubleReplacing");
+}
+
+class Processing : public testing::TestWithParam<Session> {};
+
+TEST_P(Processing, MatchesTheCoreBitForBit) {
+  const Session& s = GetParam();
+  std::srand(1234u);
+  Instance fx;
+  CoreModel model;
+  std::srand(1234u);
+  model.state = ostrel::makeStereoState();
+  if (s.rate) {
+    fx.dispatch(op::kSetSampleRate, 0, 0, nullptr, *s.rate);
+    model.rate = static_cast<double>(*s.rate);
+  }
+  setAll(fx, model, s.first);
+  const std::int32_t sizes[] = {1, 7, 64, 512, 333, 4096, 2, 1000};
+  for (std::size_t b = 0; b < 2 * std::size(sizes); ++b) {
+    if (b == std::size(sizes)) setAll(fx, model, s.second);
+    const std::int32_t frames = sizes[b % std::size(sizes)];
+    const bool single = s.precision == Precision::kSingle ||
+                        (s.precision == Precision::kAlternate && b % 2 == 0);
+    if (single)
+      runBlock<float>(fx, model, static_cast<std::uint32_t>(b + 1), frames, s.inPlace);
+    else
+      runBlock<double>(fx, model, static_cast<std::uint32_t>(b + 1), frames, s.inPlace);
+    if (HasFatalFailure()) return;
+  }
+}
+
+const ParameterValues kDefaults{};
+const ParameterValues kBusy{0.35f, 0.2f, 0.7f, 0.5f};
+const ParameterValues kOff{1.0f, 1.0f, 0.0f, 1.0f};
+const ParameterValues kSilent{0.0f, 0.618f, 0.382f, 1.0f};
+const ParameterValues kHostile{1.5f, -0.25f, 2.0f, -3.0f};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, Processing,
+    testing::Values(Session{"DefaultRateSingle", std::nullopt, kDefaults, kBusy, Precision::kSingle, false},
+                    Session{"DefaultRateDouble", std::nullopt, kDefaults, kBusy, Precision::kDouble, false},
+                    Session{"InPlaceSingle", 48000.0f, kBusy, kOff, Precision::kSingle, true},
+                    Session{"InPlaceDouble", 96000.0f, kBusy, kSilent, Precision::kDouble, true},
+                    Session{"AlternatingPrecision", 44100.0f, kDefaults, kBusy, Precision::kAlternate, false},
+                    Session{"AlternatingInPlace", 192000.0f, kOff, kDefaults, Precision::kAlternate, true},
+                    Session{"LowRateHostileValues", 8000.0f, kHostile, kBusy, Precision::kAlternate, false},
+                    Session{"SilentThenBusy", 22050.0f, kSilent, kBusy, Precision::kSingle, false}),
+    [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// Empty calls, missing buffers and the host's housekeeping leave the signal state alone: the
+// next block continues exactly where the last real one ended.
+TEST(ProcessingState, SurvivesEmptyCallsMissingBuffersAndHostHousekeeping) {
+  std::srand(99u);
+  Instance fx;
+  CoreModel model;
+  std::srand(99u);
+  model.state = ostrel::makeStereoState();
+  runBlock<float>(fx, model, 1, 300, false);
+
+  std::vector<std::vector<float>> in(2, std::vector<float>(8, 0.5f));
+  std::vector<std::vector<float>> out(2, std::vector<float>(8, 7.0f));
+  float* inputs[] = {in[0].data(), in[1].data()};
+  float* outputs[] = {out[0].data(), out[1].data()};
+  fx.processReplacing(inputs, outputs, 0);
+  fx.processReplacing(inputs, outputs, -8);
+  fx.processDeprecated(inputs, outputs, 8);
+  for (const auto& channel : out)
+    for (float v : channel) ASSERT_EQ(7.0f, v);
+  float* missing[] = {in[0].data(), nullptr};
+  fx.processReplacing(missing, outputs, 8);
+  fx.processReplacing(inputs, nullptr, 8);
+  fx.processReplacing(nullptr, outputs, 8);
+  double* none[] = {nullptr, nullptr};
+  fx.processDoubleReplacing(none, none, 8);
+
+  fx.dispatch(op::kMainsChanged, 0, 0);
+  fx.dispatch(op::kSetBlockSize, 0, 64);
+  fx.dispatch(op::kMainsChanged, 0, 1);
+  fx.dispatch(op::kStartProcess);
+  runBlock<double>(fx, model, 2, 300, false);
+  fx.dispatch(op::kStopProcess);
+  fx.dispatch(op::kSetSampleRate, 0, 0, nullptr, 88200.0f);
+  model.rate = 88200.0;
+  void* block = nullptr;
+  fx.dispatch(op::kGetChunk, 0, 0, &block);
+  std::vector<unsigned char> copy(static_cast<unsigned char*>(block),
+                                  static_cast<unsigned char*>(block) + 16);
+  fx.dispatch(op::kSetChunk, 0, 16, copy.data());
+  runBlock<float>(fx, model, 3, 300, true);
+}
+
+// Instances share only the rand sequence: the second draws the next two seeds.
+TEST(ProcessingState, ASecondInstanceTakesTheNextNoiseSeeds) {
+  std::srand(5u);
+  Instance first;
+  Instance second;
+  std::srand(5u);
+  CoreModel firstModel;
+  firstModel.state = ostrel::makeStereoState();
+  CoreModel secondModel;
+  secondModel.state = ostrel::makeStereoState();
+  setAll(first, firstModel, kSilent);
+  setAll(second, secondModel, kSilent);
+  // DownRez 0 leaves only the dither, which is the noise words made audible.
+  runBlock<float>(second, secondModel, 4, 64, false);
+  runBlock<float>(first, firstModel, 4, 64, false);
+}
+
+}  // namespace
+}  // namespace vsthost
