@@ -9,3 +9,22 @@ jobs=$(nproc)
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
+
+# The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
+# toolchain files). Each build has its own wine prefix, made before the build because test
+# discovery already runs the programs.
+for target in win64:x86_64 win32:i686; do
+  name=${target%%:*}
+  arch=${target##*:}
+  dir=build/$name
+  prefix=$PWD/$dir/wineprefix
+  if [ ! -f "$prefix/system.reg" ]; then
+    mkdir -p "$dir"
+    WINEPREFIX=$prefix WINEARCH=$name WINEDEBUG=-all wineboot --init >/dev/null 2>&1
+    WINEPREFIX=$prefix wineserver --wait
+  fi
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$arch.cmake"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done
