@@ -81,8 +81,12 @@ std::vector<ParameterChange> scheduleChanges(const std::vector<AutomationPoint>&
                                              double sampleRate) {
   std::vector<ParameterChange> changes;
   changes.reserve(points.size());
-  for (const AutomationPoint& point : points)
-    changes.push_back({std::llround(point.seconds * sampleRate), point.parameter, point.value});
+  // Anything this far out lies past the end of every file; llround must not overflow.
+  constexpr double kNever = 0x1p62;
+  for (const AutomationPoint& point : points) {
+    const double frame = std::min(point.seconds * sampleRate, kNever);
+    changes.push_back({std::llround(frame), point.parameter, point.value});
+  }
   std::stable_sort(changes.begin(), changes.end(),
                    [](const ParameterChange& a, const ParameterChange& b) { return a.frame < b.frame; });
   return changes;

@@ -26,7 +26,8 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
 std::optional<float> parseUnitValue(std::string_view text) {
   const std::optional<double> value = parseFiniteNumber(text);
   if (!value || *value < 0.0 || *value > 1.0) return std::nullopt;
-  return static_cast<float>(*value);
+  // "-0" is typed as zero: the plug-in gets +0, not the bit pattern of negative zero.
+  return static_cast<float>(*value + 0.0);
 }
 
 }  // namespace ostrel::tool

@@ -27,6 +27,7 @@ class ProgressBar {
   std::int64_t total_;
   bool enabled_;
   bool drawn_ = false;
+  int drawnLength_ = 0;  // the longest line drawn, in characters
   Clock::time_point start_ = Clock::now();
   Clock::time_point lastDraw_{};
 };
