@@ -26,25 +26,23 @@ struct ChainMemory {
 
 namespace detail {
 
-// The coefficients of one smoothing form in every lane, made once per chunk.
+// One smoothing instance over a chunk. Its coefficients go to every lane once, and its phase and
+// history live in locals for the loop. Of the input weights only the first Bright instance's
+// is not 1, and x * 1 is x, so only that instance multiplies.
 template <class Lane>
-struct SegmentCoefficients {
-  Lane step, norm, preScale, weight;
-};
-
-template <class Lane>
-inline void runSmoothing(std::span<Lane> x, double& sharedPhase, SegmentHistory<Lane>& history,
-                         double step, double norm, double preScale, double weight,
-                         bool brightForm) {
-  const SegmentCoefficients<Lane> k{allLanes<Lane>(step), allLanes<Lane>(norm),
-                                    allLanes<Lane>(preScale), allLanes<Lane>(weight)};
+[[gnu::noinline]] void runSmoothing(std::span<Lane> x, double& sharedPhase,
+                                    SegmentHistory<Lane>& history, double step, double norm,
+                                    double preScale, double weight, bool brightForm) {
+  const Lane stepLanes = allLanes<Lane>(step), normLanes = allLanes<Lane>(norm);
+  const Lane preScaleLanes = allLanes<Lane>(preScale), weightLanes = allLanes<Lane>(weight);
+  const bool weighted = weight != 1.0;
   Lane phase = allLanes<Lane>(sharedPhase);
   SegmentHistory<Lane> h = history;
   for (Lane& s : x) {
-    const bool reset = advanceSegmentPhase(phase, k.step, norm);
-    const CurvePieces<Lane> curve =
-        advanceSegmentChannel(s, h, reset, phase, k.step, k.preScale, k.weight);
-    s = brightForm ? brightOutput(curve, k.norm) : bassisOutput(s, curve, k.norm);
+    const bool reset = advanceSegmentPhase(phase, stepLanes, norm);
+    const CurvePieces<Lane> curve = advanceSegmentChannel(weighted ? s * weightLanes : s, h, reset,
+                                                          phase, stepLanes, preScaleLanes);
+    s = brightForm ? brightOutput(curve, normLanes) : bassisOutput(s, curve, normLanes);
   }
   sharedPhase = firstLane(phase);
   history = h;
@@ -65,8 +63,8 @@ inline void runBassis(std::span<Lane> x, double& phase, SegmentHistory<Lane>& hi
 }
 
 template <class Lane>
-inline void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>& m,
-                       const BlockCoefficients& c) {
+[[gnu::noinline]] void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>& m,
+                                  const BlockCoefficients& c) {
   if (!(c.downRezStep < 1.0)) return;
   const Lane step = allLanes<Lane>(c.downRezStep), norm = allLanes<Lane>(c.downRezNorm);
   const bool ramps = c.downRezStep > 0.0;

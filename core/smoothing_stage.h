@@ -46,12 +46,12 @@ inline bool advanceSegmentPhase(Lane& phase, Lane step, double norm) {
   return reset;
 }
 
-// One channel's frame, after the phase: accumulate, store a point on a reset, blend at the
-// phase t the reset left.
+// One channel's frame, after the phase: accumulate the weighted input (the sample times the
+// instance's input weight), store a point on a reset, blend at the phase t the reset left.
 template <class Lane, class History>
-inline CurvePieces<Lane> advanceSegmentChannel(Lane x, History& h, bool reset, Lane t, Lane step,
-                                               Lane preScale, Lane weight) {
-  h.accumulator = (x * weight) * step + h.accumulator;
+inline CurvePieces<Lane> advanceSegmentChannel(Lane weightedInput, History& h, bool reset, Lane t,
+                                               Lane step, Lane preScale) {
+  h.accumulator = weightedInput * step + h.accumulator;
   if (reset) {
     h.oldest = h.middle;
     h.middle = h.newest;
@@ -84,22 +84,23 @@ inline void applyBright(Samples<N>& x, double& phase, const Histories<N>& histor
   if (!(brightStep < 1.0)) return;
   const bool reset = detail::advanceSegmentPhase(phase, brightStep, brightNorm);
   for (std::size_t i = 0; i < N; ++i)
-    x[i] = detail::brightOutput(detail::advanceSegmentChannel(x[i], *history[i], reset, phase,
-                                                              brightStep, brightPreScale, weight),
+    x[i] = detail::brightOutput(detail::advanceSegmentChannel(x[i] * weight, *history[i], reset,
+                                                              phase, brightStep, brightPreScale),
                                 brightNorm);
 }
 
-// Subtractive: half the curve is taken from the sample. Off unless bassisStep > 0.
+// Subtractive: half the curve is taken from the sample. Off unless bassisStep > 0. The input
+// weight is 1, and x * 1 is x: the multiply is left out.
 template <std::size_t N>
 inline void applyBassis(Samples<N>& x, double& phase, const Histories<N>& history,
                         double bassisStep, double bassisNorm, double bassisPreScale) {
   if (!(bassisStep > 0.0)) return;
   const bool reset = detail::advanceSegmentPhase(phase, bassisStep, bassisNorm);
   for (std::size_t i = 0; i < N; ++i)
-    x[i] = detail::bassisOutput(x[i],
-                                detail::advanceSegmentChannel(x[i], *history[i], reset, phase,
-                                                              bassisStep, bassisPreScale, 1.0),
-                                bassisNorm);
+    x[i] = detail::bassisOutput(
+        x[i],
+        detail::advanceSegmentChannel(x[i], *history[i], reset, phase, bassisStep, bassisPreScale),
+        bassisNorm);
 }
 
 }  // namespace ostrel
