@@ -62,6 +62,43 @@ TEST(ExtendedDither, FinalStepAdvancesTheWordOnce) {
   EXPECT_EQ(out, kernelOutput(0.5, 10937717u, false));
 }
 
+// Ties and bits shifted out of the window hardly ever occur with real dither words, so the
+// emulation's rounding steps are checked on their own.
+TEST(ExtendedDither, EmulatedRoundingBreaksTiesToEvenAndKeepsShiftedOutBits) {
+  using namespace extended;
+  struct Case {
+    Wide z;
+    std::uint64_t significand;
+    int exponent;
+  };
+  constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  for (const Case& c : {
+           Case{{1, kTop}, kTop | (kTop >> 1), 1},            // 2^64 + 2^63: exact
+           Case{{0, kTop | 3}, kTop | 3, 0},                   // 64 bits: exact
+           Case{{1, 1}, kTop, 1},                               // 2^64 + 1: tie, even kept
+           Case{{0x2, 0x1}, kTop, 2},                           // 2^65 + 1: below half
+           Case{{0x2, 0x2}, kTop, 2},                           // tie, even kept: stays
+           Case{{0x2, 0x6}, kTop | 2, 2},                       // tie, odd kept: up to even
+           Case{{0x2, 0x3}, kTop | 1, 2},                       // above half
+           Case{{0x3, 0xFFFFFFFFFFFFFFFFu}, kTop, 3},           // carries out of 64 bits
+       }) {
+    const Extended r = roundToExtended(false, c.z, 0);
+    EXPECT_EQ(r.significand, c.significand) << c.z.hi << ":" << c.z.lo;
+    EXPECT_EQ(r.exponent, c.exponent) << c.z.hi << ":" << c.z.lo;
+  }
+  // Bits shifted out fold into the lowest bit kept.
+  EXPECT_EQ(shiftRightSticky({0, 0b1011}, 2).lo, 0b11u);
+  EXPECT_EQ(shiftRightSticky({0, 0b1000}, 2).lo, 0b10u);
+  EXPECT_EQ(shiftRightSticky({1, 0}, 65).lo, 1u);
+  EXPECT_EQ(shiftRightSticky({1, 1}, 64).lo, 1u);
+  EXPECT_EQ(shiftRightSticky({4, 0}, 65).lo, 2u);
+  EXPECT_EQ(shiftRightSticky({0, 1}, 300).lo, 1u);
+  // Rounding to double: a tie goes to the even significand.
+  EXPECT_EQ(toDouble({false, kTop | 0x400, -63}), 1.0);
+  EXPECT_EQ(toDouble({false, kTop | 0xC00, -63}), 1.0 + std::ldexp(1.0, -51));
+  EXPECT_EQ(toDouble({true, kTop | 0x401, -63}), -(1.0 + std::ldexp(1.0, -52)));
+}
+
 // Samples that make the rounding hard: doubles a few units in the last place from a midpoint
 // between two floats (where the dither decides), arbitrary doubles of any size and sign, and
 // values whose float rounding is subnormal or zero (exponent 0 or very small).
