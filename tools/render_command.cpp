@@ -1,7 +1,9 @@
 #include "tools/render_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tools/audio_file_reader.h"

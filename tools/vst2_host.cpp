@@ -161,7 +161,7 @@ void describeVst2Plugin(const PluginLibrary& library, std::ostream& out) {
   std::snprintf(flags, sizeof flags, "0x%04X", static_cast<unsigned>(effect.flags));
   const std::intptr_t category = plugin.dispatch(vst2::effGetPlugCategory);
 
-  out << "format: VST " << plugin.dispatch(vst2::effGetVstVersion) << "\n"
+  out << "format: VST 2, interface version " << plugin.dispatch(vst2::effGetVstVersion) << "\n"
       << "effect: " << plugin.text(vst2::effGetEffectName) << "\n"
       << "vendor: " << plugin.text(vst2::effGetVendorString) << "\n"
       << "product: " << plugin.text(vst2::effGetProductString) << "\n"

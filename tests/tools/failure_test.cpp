@@ -76,7 +76,7 @@ TEST_P(RenderFailureTest, SaysWhyOnOneLineAndKeepsTheOutput) {
 constexpr int kBadCommandLine = 2;
 constexpr int kFailed = 1;
 
-const std::vector<std::string> render(std::vector<std::string> more) {
+std::vector<std::string> render(std::vector<std::string> more) {
   std::vector<std::string> a{"render", "{dir}/in.wav", "{dir}/out.wav"};
   a.insert(a.end(), more.begin(), more.end());
   return a;
