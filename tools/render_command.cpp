@@ -11,6 +11,7 @@
 #include "tools/au_host.h"
 #include "tools/automation.h"
 #include "tools/demo_signal.h"
+#include "tools/interrupt_guard.h"
 #include "tools/output_format.h"
 #include "tools/plugin_library.h"
 #include "tools/progress_bar.h"
@@ -67,7 +68,7 @@ struct Meters {
 template <class Sample>
 std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& writer,
                        const std::vector<ParameterChange>& changes, std::int32_t blockFrames,
-                       ProgressBar& progress, Meters& meters) {
+                       ProgressBar& progress, Meters& meters, const InterruptGuard& interrupt) {
   const int channels = source.channels();
   const std::size_t width = static_cast<std::size_t>(channels);
   std::vector<Sample> interleaved(static_cast<std::size_t>(blockFrames) * width);
@@ -97,6 +98,7 @@ std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& w
     writer.write(interleaved.data(), got);
     position += got;
     progress.update(position);
+    interrupt.check();
   }
   return position;
 }
@@ -106,6 +108,8 @@ std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& w
 RenderReport render(const RenderOptions& options) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
+  // First, so that it goes last: a held Ctrl-C ends the process only after the cleanup.
+  const InterruptGuard interrupt;
 
   const std::vector<AutomationPoint> automation =
       options.automation ? readAutomationFile(*options.automation) : std::vector<AutomationPoint>{};
@@ -131,8 +135,8 @@ RenderReport render(const RenderOptions& options) {
   Meters meters;
   const std::int64_t frames =
       options.precision == Precision::kSingle
-          ? runFrames<float>(*source, *host, writer, changes, options.blockFrames, progress, meters)
-          : runFrames<double>(*source, *host, writer, changes, options.blockFrames, progress, meters);
+          ? runFrames<float>(*source, *host, writer, changes, options.blockFrames, progress, meters, interrupt)
+          : runFrames<double>(*source, *host, writer, changes, options.blockFrames, progress, meters, interrupt);
   host.reset();  // suspend and close, as a DAW does once playback has ended
   writer.close();
   replacement.commit();
