@@ -92,7 +92,7 @@ int run(int argc, char** argv) {
   CLI::App app("Renders audio through the Ostrel plug-in, loaded through its real entry point.",
                "ostrel");
   app.set_version_flag("--version", "ostrel " + std::string(kVersion));
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
 
   RenderArguments renderArguments;
   CLI::App* render = app.add_subcommand(
@@ -150,6 +150,8 @@ int run(int argc, char** argv) {
           info->count("--plugin") != 0 ? std::optional<std::filesystem::path>(infoArguments.plugin)
                                        : std::nullopt;
       printPluginInfo(format, plugin, std::cout);
+    } else {
+      throw CLI::ValidationError("ostrel", "no command given: render or info (see ostrel --help)");
     }
   } catch (const CLI::Success& e) {  // --help and --version
     return app.exit(e);
