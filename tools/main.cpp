@@ -139,6 +139,9 @@ int run(int argc, char** argv) {
     return kBadCommandLine;
   }
   try {
+    // CLI11 would list every word after an unknown command as unexpected; name the command.
+    if (const std::string first = argv[1]; first.rfind('-', 0) != 0 && first != "render" && first != "info")
+      throw CLI::ValidationError("unknown command '" + first + "' (the commands are render and info)");
     app.parse(argc, argv);
     if (render->parsed()) {
       const RenderOptions options = toRenderOptions(renderArguments, *render);
@@ -151,7 +154,7 @@ int run(int argc, char** argv) {
                                        : std::nullopt;
       printPluginInfo(format, plugin, std::cout);
     } else {
-      throw CLI::ValidationError("ostrel", "no command given: render or info (see ostrel --help)");
+      throw CLI::ValidationError(std::string("no command given: render or info (see ostrel --help)"));
     }
   } catch (const CLI::Success& e) {  // --help and --version
     return app.exit(e);

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingInput", {"render", "{dir}/absent.wav", "{dir}/out.wav"}, "cannot read input '{dir}/absent.wav'", kFailed},
         FailureCase{"InputNotAudio", {"render", "{dir}/notes.txt", "{dir}/out.wav"}, "cannot read input '{dir}/notes.txt'", kFailed},
         FailureCase{"InputIsAFolder", {"render", "{dir}", "{dir}/out.wav"}, "it is a directory", kFailed},
-        FailureCase{"UnknownCommand", {"remix", "{dir}/in.wav", "{dir}/out.wav"}, "not expected: remix", kBadCommandLine},
+        FailureCase{"UnknownCommand", {"remix", "{dir}/in.wav", "{dir}/out.wav"}, "unknown command 'remix'", kBadCommandLine},
         FailureCase{"UnknownOption", render({"--frobnicate"}), "--frobnicate", kBadCommandLine},
         FailureCase{"TooManyFiles", render({"{dir}/third.wav"}), "FILES", kBadCommandLine},
         FailureCase{"ValueAboveOne", render({"--bright", "1.5"}), "--bright: '1.5' is not a number from 0 to 1", kBadCommandLine},
