@@ -79,6 +79,20 @@ template <class Lane>
   m.heldCurrent = current;
 }
 
+// One smoothing instance on one frame, for blocks too short for chunks.
+template <class Lane>
+inline Lane smoothingFrame(Lane x, double& sharedPhase, SegmentHistory<Lane>& history, double step,
+                           double norm, double preScale, double weight, bool brightForm) {
+  Lane phase = allLanes<Lane>(sharedPhase);
+  const Lane stepLanes = allLanes<Lane>(step), normLanes = allLanes<Lane>(norm);
+  const bool reset = advanceSegmentPhase(phase, stepLanes, norm);
+  const CurvePieces<Lane> curve =
+      advanceSegmentChannel(weight != 1.0 ? x * allLanes<Lane>(weight) : x, history, reset, phase,
+                            stepLanes, allLanes<Lane>(preScale));
+  sharedPhase = firstLane(phase);
+  return brightForm ? brightOutput(curve, normLanes) : bassisOutput(x, curve, normLanes);
+}
+
 }  // namespace detail
 
 // Bright, Bassis, DownRez, Bright, Bassis and the level, on frames that have been through the
@@ -95,6 +109,38 @@ inline void runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases&
     const Lane gain = allLanes<Lane>(c.outputGain);
     for (Lane& s : x) s = s * gain;
   }
+}
+
+// The same chain one frame at a time. A chunk's loops cost a few hundred instructions of
+// setting up however few frames they run, which a block of one or two frames cannot spread.
+template <class Lane>
+inline Lane runChainFrame(Lane x, ChainMemory<Lane>& m, StagePhases& p,
+                          const BlockCoefficients& c) {
+  using detail::smoothingFrame;
+  const bool brightActs = c.brightStep<1.0, bassisActs = c.bassisStep> 0.0;
+  if (brightActs)
+    x = smoothingFrame(x, p.bright1Phase, m.bright1, c.brightStep, c.brightNorm, c.brightPreScale,
+                       0.5, true);
+  if (bassisActs)
+    x = smoothingFrame(x, p.bassis1Phase, m.bassis1, c.bassisStep, c.bassisNorm, c.bassisPreScale,
+                       1.0, false);
+  if (c.downRezStep < 1.0) {
+    Lane phase = allLanes<Lane>(p.downRezPhase);
+    if (detail::advanceDownRezPhase(phase, allLanes<Lane>(c.downRezStep)))
+      detail::captureSample(x, m.heldPrevious, m.heldCurrent);
+    p.downRezPhase = firstLane(phase);
+    const Lane norm = allLanes<Lane>(c.downRezNorm);
+    x = c.downRezStep > 0.0 ? detail::rampOutput(m.heldPrevious, m.heldCurrent, norm * phase, norm)
+                            : Lane{};
+  }
+  if (brightActs)
+    x = smoothingFrame(x, p.bright2Phase, m.bright2, c.brightStep, c.brightNorm, c.brightPreScale,
+                       1.0, true);
+  if (bassisActs)
+    x = smoothingFrame(x, p.bassis2Phase, m.bassis2, c.bassisStep, c.bassisNorm, c.bassisPreScale,
+                       1.0, false);
+  if (c.outputGain < 1.0) x = x * allLanes<Lane>(c.outputGain);
+  return x;
 }
 
 }  // namespace ostrel

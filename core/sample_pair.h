@@ -20,6 +20,16 @@ class SamplePair {
   SamplePair(double left, double right) : lanes_(_mm_set_pd(right, left)) {}
   static SamplePair both(double value) { return SamplePair(_mm_set1_pd(value)); }
 
+  // Loads and stores each lane on its own, eight bytes at a time: a wider access across two
+  // fields written separately stalls the processor's forwarding from store to load.
+  static SamplePair load(const double& left, const double& right) {
+    return SamplePair(_mm_loadh_pd(_mm_load_sd(&left), &right));
+  }
+  void store(double& left, double& right) const {
+    _mm_storel_pd(&left, lanes_);
+    _mm_storeh_pd(&right, lanes_);
+  }
+
   double left() const { return _mm_cvtsd_f64(lanes_); }
   double right() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(lanes_, lanes_)); }
   __m128d lanes() const { return lanes_; }
@@ -48,6 +58,12 @@ class SamplePair {
   SamplePair() = default;
   SamplePair(double left, double right) : left_(left), right_(right) {}
   static SamplePair both(double value) { return SamplePair(value, value); }
+
+  static SamplePair load(const double& left, const double& right) { return {left, right}; }
+  void store(double& left, double& right) const {
+    left = left_;
+    right = right_;
+  }
 
   double left() const { return left_; }
   double right() const { return right_; }

@@ -14,16 +14,16 @@ namespace {
 
 // Left and right of each state field side by side, in the lanes of a SamplePair.
 SegmentHistory<SamplePair> packHistories(const SmoothingHistory& l, const SmoothingHistory& r) {
-  return {{l.accumulator, r.accumulator},
-          {l.newest, r.newest},
-          {l.middle, r.middle},
-          {l.oldest, r.oldest}};
+  return {SamplePair::load(l.accumulator, r.accumulator), SamplePair::load(l.newest, r.newest),
+          SamplePair::load(l.middle, r.middle), SamplePair::load(l.oldest, r.oldest)};
 }
 
 void unpackHistories(const SegmentHistory<SamplePair>& pair, SmoothingHistory& l,
                      SmoothingHistory& r) {
-  l = {pair.accumulator.left(), pair.newest.left(), pair.middle.left(), pair.oldest.left()};
-  r = {pair.accumulator.right(), pair.newest.right(), pair.middle.right(), pair.oldest.right()};
+  pair.accumulator.store(l.accumulator, r.accumulator);
+  pair.newest.store(l.newest, r.newest);
+  pair.middle.store(l.middle, r.middle);
+  pair.oldest.store(l.oldest, r.oldest);
 }
 
 ChainMemory<SamplePair> packMemory(const StereoState& s) {
@@ -31,8 +31,8 @@ ChainMemory<SamplePair> packMemory(const StereoState& s) {
           packHistories(s.left.bassis1, s.right.bassis1),
           packHistories(s.left.bright2, s.right.bright2),
           packHistories(s.left.bassis2, s.right.bassis2),
-          {s.left.heldPrevious, s.right.heldPrevious},
-          {s.left.heldCurrent, s.right.heldCurrent}};
+          SamplePair::load(s.left.heldPrevious, s.right.heldPrevious),
+          SamplePair::load(s.left.heldCurrent, s.right.heldCurrent)};
 }
 
 void unpackMemory(const ChainMemory<SamplePair>& m, StereoState& s) {
@@ -40,15 +40,15 @@ void unpackMemory(const ChainMemory<SamplePair>& m, StereoState& s) {
   unpackHistories(m.bassis1, s.left.bassis1, s.right.bassis1);
   unpackHistories(m.bright2, s.left.bright2, s.right.bright2);
   unpackHistories(m.bassis2, s.left.bassis2, s.right.bassis2);
-  s.left.heldPrevious = m.heldPrevious.left();
-  s.right.heldPrevious = m.heldPrevious.right();
-  s.left.heldCurrent = m.heldCurrent.left();
-  s.right.heldCurrent = m.heldCurrent.right();
+  m.heldPrevious.store(s.left.heldPrevious, s.right.heldPrevious);
+  m.heldCurrent.store(s.left.heldCurrent, s.right.heldCurrent);
 }
 
 // Frames per chunk: enough for the stage loops to overlap their frames, few enough that a
 // chunk of pairs stays in the first-level cache. On the stack: nothing is allocated.
 constexpr std::int32_t kChunkFrames = 64;
+// Shorter blocks go frame by frame: see runChainFrame.
+constexpr std::int32_t kFewestChunkFrames = 4;
 
 // Both paths: the block's state in locals; per chunk the inputs through the guard, the stages
 // one after the other, then `finish(frame index, chain output, advanced left word, advanced
@@ -58,12 +58,24 @@ void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* 
                   std::int32_t frames, Finish&& finish) {
   if (frames <= 0) return;
   ChainMemory<SamplePair> memory = packMemory(state);
-  StagePhases phases = state.phases;
+  // The stages read and write their phases in the state itself, each on its own: a copy of
+  // the record would be read in wider pieces than the last call wrote it.
+  StagePhases& phases = state.phases;
   std::uint32_t wordL = state.left.noiseWord;
   std::uint32_t wordR = state.right.noiseWord;
+  if (frames < kFewestChunkFrames) {
+    for (std::int32_t i = 0; i < frames; ++i) {
+      const SamplePair x{static_cast<double>(input[0][i]), static_cast<double>(input[1][i])};
+      const SamplePair y = runChainFrame(replaceNearZero(x, wordL, wordR), memory, phases, c);
+      wordL = advanceNoise(wordL);
+      wordR = advanceRightNoise(wordR, wordL);
+      finish(i, y, wordL, wordR);
+    }
+  }
   std::array<SamplePair, kChunkFrames> chunk;
   std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
-  for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
+  for (std::int32_t start = 0; frames >= kFewestChunkFrames && start < frames;
+       start += kChunkFrames) {
     const std::int32_t n = std::min(kChunkFrames, frames - start);
     const Sample* const inL = input[0] + start;
     const Sample* const inR = input[1] + start;
@@ -79,7 +91,6 @@ void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* 
     for (std::int32_t i = 0; i < n; ++i) finish(start + i, chunk[i], wordsL[i], wordsR[i]);
   }
   unpackMemory(memory, state);
-  state.phases = phases;
   state.left.noiseWord = wordL;
   state.right.noiseWord = wordR;
 }
