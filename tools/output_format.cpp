@@ -26,7 +26,11 @@ std::string lowerCase(std::string text) {
 template <std::size_t N>
 std::string nameList(const std::array<NamedFormat, N>& formats) {
   std::string list;
-  for (const NamedFormat& f : formats) list += (list.empty() ? "" : ", ") + std::string(f.name);
+  std::string_view previous;
+  for (const NamedFormat& f : formats) {
+    if (f.name != previous) list += (list.empty() ? "" : ", ") + std::string(f.name);
+    previous = f.name;
+  }
   return list;
 }
 
@@ -41,17 +45,18 @@ int chooseOutputFormat(const OutputFormatRequest& request) {
                     "' (it should end in one of " + nameList(kFileTypes) + ")");
 
   if (request.sampleFormat) {
-    const auto sample = std::find_if(kSampleFormats.begin(), kSampleFormats.end(),
-                                     [&](const NamedFormat& f) { return f.name == *request.sampleFormat; });
-    if (sample == kSampleFormats.end())
+    bool known = false;
+    for (const NamedFormat& sample : kSampleFormats) {
+      if (sample.name != *request.sampleFormat) continue;
+      known = true;
+      if (canHold(type->code | sample.code, request)) return type->code | sample.code;
+    }
+    if (!known)
       throw ToolError("--format: unknown sample format '" + *request.sampleFormat +
                       "' (choose one of " + nameList(kSampleFormats) + ")");
-    const int format = type->code | sample->code;
-    if (!canHold(format, request))
-      throw ToolError("--format: a " + std::string(type->name) + " file cannot hold " +
-                      std::string(sample->name) + " samples with " +
-                      std::to_string(request.channels) + " channels");
-    return format;
+    throw ToolError("--format: a " + std::string(type->name) + " file cannot hold " +
+                    *request.sampleFormat + " samples with " + std::to_string(request.channels) +
+                    " channels");
   }
 
   if (request.inputFormat) {
@@ -70,7 +75,7 @@ std::string_view sampleFormatName(int format) {
   const int sample = format & SF_FORMAT_SUBMASK;
   for (const NamedFormat& f : kSampleFormats)
     if (f.code == sample) return f.name;
-  return sample == SF_FORMAT_PCM_U8 ? "pcm8" : "other";
+  return "other";
 }
 
 std::optional<int> integerPcmBits(int format) {

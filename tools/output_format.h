@@ -17,9 +17,11 @@ struct NamedFormat {
   int code;  // an SF_FORMAT_* value
 };
 
-// The sample formats that --format accepts.
-inline constexpr std::array<NamedFormat, 7> kSampleFormats{{
+// The sample formats that --format accepts. 8-bit PCM is signed in some file types and
+// unsigned in others (WAV): "pcm8" is whichever the file type holds.
+inline constexpr std::array<NamedFormat, 8> kSampleFormats{{
     {"pcm8", SF_FORMAT_PCM_S8},
+    {"pcm8", SF_FORMAT_PCM_U8},
     {"pcm16", SF_FORMAT_PCM_16},
     {"pcm24", SF_FORMAT_PCM_24},
     {"pcm32", SF_FORMAT_PCM_32},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,21 +61,42 @@ TEST_F(IntegerPcmTest, SixteenBitInAndOutClipsAtFullScale) {
   EXPECT_GT(clipped, 100) << "the test signal should have been driven past full scale";
 }
 
-TEST_F(IntegerPcmTest, FloatInputWrittenAsTwentyFourBit) {
+struct IntegerFormatCase {
+  const char* name;
+  const char* file;
+  int expectedFormat;
+  int bits;
+};
+
+void PrintTo(const IntegerFormatCase& c, std::ostream* out) { *out << c.name; }
+
+class IntegerFormatTest : public IntegerPcmTest, public testing::WithParamInterface<IntegerFormatCase> {};
+
+TEST_P(IntegerFormatTest, FloatInputRoundsToTheNearestStepAndClips) {
+  const IntegerFormatCase& test = GetParam();
   writeAudio(folder / "in.wav", makeTestSignal(2, kFrames), kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / "out.aiff").string(), "--format", "pcm24", "-q"};
+  std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / test.file).string(), "--format", test.name, "-q"};
   a.insert(a.end(), kDoubling.begin(), kDoubling.end());
   const RunResult run = runOstrel(a);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
   const AudioFileContents in = readAudio(folder / "in.wav");
-  EXPECT_EQ(readAudio(folder / "out.aiff").format, SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
+  EXPECT_EQ(readAudio(folder / test.file).format, test.expectedFormat);
   const Planar<float> expected = processStereoReference(convert<float>(in.samples), kRate, {{0, kDoublingValues}});
-  const Planar<std::int32_t> steps = readIntegerSteps(folder / "out.aiff", 24);
+  const Planar<std::int32_t> steps = readIntegerSteps(folder / test.file, test.bits);
   for (std::size_t c = 0; c < 2; ++c)
     for (std::size_t i = 0; i < steps[c].size(); ++i)
-      ASSERT_EQ(steps[c][i], expectedStep(expected[c][i], 24)) << "channel " << c << " frame " << i;
+      ASSERT_EQ(steps[c][i], expectedStep(expected[c][i], test.bits)) << "channel " << c << " frame " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, IntegerFormatTest,
+    testing::Values(IntegerFormatCase{"pcm24", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24},
+                    // WAV holds 8-bit samples unsigned; the steps are the same.
+                    IntegerFormatCase{"pcm8", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8},
+                    IntegerFormatCase{"pcm32", "out32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32},
+                    IntegerFormatCase{"pcm16", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16}),
+    [](const testing::TestParamInfo<IntegerFormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(IntegerPcmTest, SixteenBitInFloatOutKeepsEveryValue) {
   writeAudio(folder / "in.wav", makeTestSignal(2, kFrames), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
