@@ -11,5 +11,5 @@ inline constexpr std::uint32_t kOstrelComponentManufacturer = 0x54647772;  // 'T
 inline constexpr std::string_view kOstrelComponentName = "tidewright: Ostrel";  // as hosts list it
 inline constexpr std::uint32_t kOstrelVersion = 0x00010000;  // 1.0.0: major in the upper 16 bits
 
-// The exported entry function and the module it lives in on Linux.
+// The one function the module exports.
 inline constexpr std::string_view kOstrelEntryName = "OstrelEntry";

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -65,17 +64,18 @@ UInt32 getWord(const UInt8* in) {
   return (UInt32(in[0]) << 24) | (UInt32(in[1]) << 16) | (UInt32(in[2]) << 8) | UInt32(in[3]);
 }
 
-CFStringRef stateKey(int which) {
-  switch (which) {
-    case 0: return CFSTR("version");
-    case 1: return CFSTR("type");
-    case 2: return CFSTR("subtype");
-    case 3: return CFSTR("manufacturer");
-    case 4: return CFSTR("data");
+enum StateKey { kVersionKey, kTypeKey, kSubtypeKey, kManufacturerKey, kDataKey, kNameKey };
+
+CFStringRef stateKey(int key) {
+  switch (key) {
+    case kVersionKey: return CFSTR("version");
+    case kTypeKey: return CFSTR("type");
+    case kSubtypeKey: return CFSTR("subtype");
+    case kManufacturerKey: return CFSTR("manufacturer");
+    case kDataKey: return CFSTR("data");
     default: return CFSTR("name");
   }
 }
-enum StateKey { kVersionKey, kTypeKey, kSubtypeKey, kManufacturerKey, kDataKey, kNameKey };
 
 // Releases a Core Foundation object when it goes out of scope.
 struct CFOwner {
@@ -336,8 +336,8 @@ OSStatus AUBase::DoInitialize() {
     if (status != noErr) return status;
     const AudioStreamBasicDescription& in = GetStreamFormat(kAudioUnitScope_Input, 0);
     const UInt32 buffers = isInterleaved(in) ? 1 : in.mChannelsPerFrame;
-    mInputListStorage.reset(new std::byte[offsetof(AudioBufferList, mBuffers) +
-                                          sizeof(AudioBuffer) * (buffers > 0 ? buffers : 1)]());
+    mInputListStorage = std::make_unique<std::byte[]>(
+        offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * (buffers > 0 ? buffers : 1));
     mInputSamples.assign(std::size_t{in.mChannelsPerFrame} * mMaxFramesPerSlice, 0.0f);
   } catch (...) {
     Cleanup();

@@ -7,7 +7,6 @@
 // buffers when processing in place, into buffers of its own otherwise). The output list must
 // match the output format and hold the frames asked for; a mismatch is refused with paramErr.
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "AUEffectBase.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {

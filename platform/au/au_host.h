@@ -57,8 +57,8 @@ class BufferList {
 
  private:
   explicit BufferList(UInt32 buffers)
-      : storage_(new std::byte[offsetof(AudioBufferList, mBuffers) +
-                               sizeof(AudioBuffer) * (buffers > 0 ? buffers : 1)]()) {
+      : storage_(std::make_unique<std::byte[]>(offsetof(AudioBufferList, mBuffers) +
+                                               sizeof(AudioBuffer) * (buffers > 0 ? buffers : 1))) {
     new (storage_.get()) AudioBufferList{buffers, {}};
   }
   std::unique_ptr<std::byte[]> storage_;
