@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         Vst2Case{"DoublePrecision", {"--downrez", "0.3", "--bright", "0.4", "--bassis", "0.6", "--output", "0.8", "--precision", "double", "--block", "1000"}, kSet, kDoubleWav, true},
         // Double processing, rounded to single precision only where the file is written.
         Vst2Case{"DoublePrecisionFloatFile", {"--precision", "double"}, ParameterValues{}, kFloatWav, true},
+        Vst2Case{"PluginNamedExplicitly", {"--plugin", kVst2PluginPath}, ParameterValues{}, kFloatWav},
         Vst2Case{"ForcedVia", {"--via", "vst2", "--downrez", "1", "--bright", "1", "--bassis", "0"}, ParameterValues{1.0f, 1.0f, 0.0f, 1.0f}, kFloatWav}),
     [](const testing::TestParamInfo<Vst2Case>& info) { return std::string(info.param.name); });
 
