@@ -2,13 +2,15 @@
 
 #include <pthread.h>
 
+#include <array>
+
 #include "tools/tool_error.h"
 
 namespace ostrel::tool {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
