@@ -170,7 +170,7 @@ inline double emulatedExtendedDitherSum(double y, int exponent, std::uint32_t wo
 inline double nativeExtendedDitherSum(double y, int exponent, std::uint32_t word) {
   const double n = static_cast<double>(word) - kWordCentre;
   const long double p = static_cast<long double>(n) * 3.553e-44L;
-  const double s = std::pow(2.0, exponent + kExponentAddend);
+  const double s = powerOfTwo(exponent + kExponentAddend);  // exactly what pow(2, n) gives
   const long double q = p * static_cast<long double>(s);
   const long double r = static_cast<long double>(y) + q;
   return static_cast<double>(r);

@@ -16,6 +16,7 @@
 
 #include "core/block_coefficients.h"
 #include "core/coefficient_cache.h"
+#include "core/extended_dither.h"
 #include "core/noise.h"
 #include "core/processing_chain.h"
 #include "core/stereo_processor.h"
@@ -369,6 +370,22 @@ TEST(DitherEquivalence, MatchesFrexpAndPowForEveryKindOfSample) {
               bitsOf(reference::addOutputDither(sample, plainRight, plainWord)))
         << "right, sample " << sample;
     ASSERT_EQ(rightWord, plainRight);
+  }
+}
+
+// The kernel's extended sum with the power of two built from bits, against pow. Both run under
+// the same x87 settings, whatever they are, so they must agree bit for bit.
+TEST(DitherEquivalence, ExtendedSumMatchesPow) {
+  if (!kNativeExtendedPrecision) GTEST_SKIP() << "long double has no 64-bit significand here";
+  SessionRandom random(0x5eed0040);
+  for (int i = 0; i < 200'000; ++i) {
+    const double y =
+        std::ldexp(random.uniform(-1.0, 1.0), static_cast<int>(random.below(300)) - 150);
+    const int exponent = ditherExponent(y);
+    const std::uint32_t word = random.word();
+    ASSERT_EQ(bitsOf(nativeExtendedDitherSum(y, exponent, word)),
+              bitsOf(reference::nativeExtendedDitherSum(y, exponent, word)))
+        << y << ", word " << word;
   }
 }
 

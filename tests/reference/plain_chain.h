@@ -71,6 +71,17 @@ inline double addOutputDither(double sample, std::uint32_t& word, std::uint32_t 
   return sample + reference::ditherTerm(exponent, word);
 }
 
+// The single-channel kernel's extended-precision sum as first written, with pow, for a long
+// double of 64 significant bits (exact only under a 64-bit x87 precision setting).
+inline double nativeExtendedDitherSum(double y, int exponent, std::uint32_t word) {
+  const double n = static_cast<double>(word) - 2147483647.0;
+  const long double p = static_cast<long double>(n) * 3.553e-44L;
+  const double s = std::pow(2.0, exponent + 62);
+  const long double q = p * static_cast<long double>(s);
+  const long double r = static_cast<long double>(y) + q;
+  return static_cast<double>(r);
+}
+
 // --- smoothing stage: Bright and Bassis ---
 
 struct CurvePieces {
