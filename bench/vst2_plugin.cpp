@@ -1,0 +1,42 @@
+#include "bench/vst2_plugin.h"
+
+#include <dlfcn.h>
+
+#include "platform/vst2/opcodes.h"
+
+namespace ostrel::bench {
+namespace {
+
+using PluginMain = vst2::AEffect* (*)(vst2::audioMasterCallback);
+
+// The host's side of the interface: the VST version the host speaks, nothing else.
+std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                           float) {
+  return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+}  // namespace
+
+Vst2Plugin::Vst2Plugin(const std::string& path, double sampleRate, std::int32_t maxBlockSize) {
+  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library_ == nullptr) return;
+  const auto main = reinterpret_cast<PluginMain>(dlsym(library_, "VSTPluginMain"));
+  vst2::AEffect* effect = main != nullptr ? main(hostCallback) : nullptr;
+  if (effect == nullptr || effect->magic != vst2::kEffectMagic) return;
+  effect_ = effect;
+  effect_->dispatcher(effect_, vst2::effOpen, 0, 0, nullptr, 0.0f);
+  effect_->dispatcher(effect_, vst2::effSetSampleRate, 0, 0, nullptr,
+                      static_cast<float>(sampleRate));
+  effect_->dispatcher(effect_, vst2::effSetBlockSize, 0, maxBlockSize, nullptr, 0.0f);
+  effect_->dispatcher(effect_, vst2::effMainsChanged, 0, 1, nullptr, 0.0f);
+}
+
+Vst2Plugin::~Vst2Plugin() {
+  if (effect_ != nullptr) {
+    effect_->dispatcher(effect_, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.0f);
+  }
+  if (library_ != nullptr) dlclose(library_);
+}
+
+}  // namespace ostrel::bench

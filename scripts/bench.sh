@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the plug-ins and the benchmarks (Release, OSTREL_BUILD_BENCH=ON) in build/bench and
+# runs them: ns per frame of processReplacing, processDoubleReplacing and the Audio Unit
+# kernel through the built modules, the swh Decimator and a copy loop in the same run, then the
+# ratios against the targets. Arguments go to the benchmark program, for example
+#   scripts/bench.sh --benchmark_filter='48000/512/'
+# Timings want a quiet machine; CI does not run this.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+dir=build/bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_BENCH=ON \
+  -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_TOOLS=OFF
+cmake --build "$dir" -j "$(nproc)" --target ostrel_bench
+"$dir/bench/ostrel_bench" "$@"
