@@ -12,6 +12,7 @@
 
 #include "tools/info_command.h"
 #include "tools/number_text.h"
+#include "tools/output_format.h"
 #include "tools/parameter_names.h"
 #include "tools/render_command.h"
 #include "tools/render_summary.h"
@@ -82,7 +83,12 @@ RenderOptions toRenderOptions(const RenderArguments& a, const CLI::App& command)
   options.blockFrames = static_cast<std::int32_t>(*block);
   if (command.count("--via") != 0) options.via = parseVia(a.via);
   if (command.count("--plugin") != 0) options.plugin = a.plugin;
-  if (command.count("--format") != 0) options.sampleFormat = a.sampleFormat;
+  if (command.count("--format") != 0) {
+    if (!isSampleFormatName(a.sampleFormat))
+      throw CLI::ValidationError("--format", "unknown sample format '" + a.sampleFormat +
+                                                 "' (choose one of " + sampleFormatNames() + ")");
+    options.sampleFormat = a.sampleFormat;
+  }
   if (command.count("--automation") != 0) options.automation = a.automation;
   options.quiet = a.quiet;
   return options;
@@ -114,8 +120,8 @@ int run(int argc, char** argv) {
                      "frames per processing call (default " + std::to_string(kDefaultBlockFrames) + ")")
       ->type_name("N");
   render->add_option("--format", renderArguments.sampleFormat,
-                     "output samples: pcm8, pcm16, pcm24, pcm32, float, double or vorbis "
-                     "(default: the input's; integer formats clip)")
+                     "output samples, one of " + sampleFormatNames() +
+                         " (default: the input's; integer formats clip)")
       ->type_name("NAME");
   render->add_option("--automation", renderArguments.automation,
                      "text file of lines 'SECONDS PARAMETER VALUE', each changing a parameter from "

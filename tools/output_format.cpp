@@ -71,6 +71,13 @@ int chooseOutputFormat(const OutputFormatRequest& request) {
                   std::to_string(request.sampleRate) + " Hz");
 }
 
+bool isSampleFormatName(std::string_view name) {
+  return std::any_of(kSampleFormats.begin(), kSampleFormats.end(),
+                     [&](const NamedFormat& f) { return f.name == name; });
+}
+
+std::string sampleFormatNames() { return nameList(kSampleFormats); }
+
 std::string_view sampleFormatName(int format) {
   const int sample = format & SF_FORMAT_SUBMASK;
   for (const NamedFormat& f : kSampleFormats)

@@ -58,6 +58,10 @@ struct OutputFormatRequest {
 // an unknown --format name, or a --format that the file type cannot hold.
 int chooseOutputFormat(const OutputFormatRequest& request);
 
+// Whether --format knows the name, and the names it knows ("pcm8, pcm16, ...").
+bool isSampleFormatName(std::string_view name);
+std::string sampleFormatNames();
+
 // "pcm16", "float", ... for a sample format; "other" for one --format cannot name.
 std::string_view sampleFormatName(int format);
 

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BlockZero", render({"--block", "0"}), "--block: '0'", kBadCommandLine},
         FailureCase{"BlockNotWhole", render({"--block", "12.5"}), "--block: '12.5'", kBadCommandLine},
         FailureCase{"UnknownVia", render({"--via", "lv2"}), "--via: 'lv2'", kBadCommandLine},
-        FailureCase{"UnknownSampleFormat", render({"--format", "pcm12"}), "--format: unknown sample format 'pcm12'", kFailed},
+        FailureCase{"UnknownSampleFormat", render({"--format", "pcm12"}), "--format: unknown sample format 'pcm12'", kBadCommandLine},
         FailureCase{"SampleFormatTheFileCannotHold", {"render", "{dir}/in.wav", "{dir}/out.flac", "--format", "float"}, "--format: a .flac file cannot hold float", kFailed, "", {}, "out.flac"},
         FailureCase{"UnknownOutputType", {"render", "{dir}/in.wav", "{dir}/out.xyz"}, "cannot tell the output file type", kFailed, "", {}, "out.xyz"},
         FailureCase{"MonoThroughVst2", {"render", "{dir}/mono.wav", "{dir}/out.wav", "--via", "vst2"}, "stereo only", kFailed},
