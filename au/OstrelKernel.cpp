@@ -26,6 +26,7 @@ void Ostrel::OstrelKernel::Process(const Float32* inSourceP, Float32* inDestP,
   values.output = GetParameter(ostrel::kParamD);
   const ostrel::BlockCoefficients& c = coefficients.get(sampleRate, values);
 
+  const ostrel::ExtendedPrecisionScope extendedPrecision;
   const ostrel::Channels<1> channel{&state};
   for (UInt32 k = 0; k < inFramesToProcess; ++k) {
     const std::size_t at = std::size_t{k} * inNumChannels;

@@ -166,7 +166,8 @@ inline double emulatedExtendedDitherSum(double y, int exponent, std::uint32_t wo
   return zero ? 0.0 : toDouble(r);
 }
 
-// The same with the hardware's long double; exact only where its significand has 64 bits.
+// The same with the hardware's long double; exact only where its significand has 64 bits, and
+// on x87 only inside an ExtendedPrecisionScope.
 inline double nativeExtendedDitherSum(double y, int exponent, std::uint32_t word) {
   const double n = static_cast<double>(word) - kWordCentre;
   const long double p = static_cast<long double>(n) * 3.553e-44L;
@@ -175,6 +176,38 @@ inline double nativeExtendedDitherSum(double y, int exponent, std::uint32_t word
   const long double r = static_cast<long double>(y) + q;
   return static_cast<double>(r);
 }
+
+// x87 arithmetic rounds to the precision and in the direction its control word selects, and
+// the control word belongs to the host, which may have left it at 53 bits (the Windows
+// default) or another rounding. For its lifetime this selects a 64-bit significand and
+// round-to-nearest, and then gives the host its own word back. Hold one around any use of the
+// native path; where the emulation is used it does nothing.
+class ExtendedPrecisionScope {
+ public:
+  ExtendedPrecisionScope() {
+#if defined(__i386__) || defined(__x86_64__)
+    if constexpr (kNativeExtendedPrecision) {
+      __asm__ volatile("fnstcw %0" : "=m"(saved_));
+      const auto wanted = static_cast<std::uint16_t>((saved_ & ~kRoundingMask) | kPrecision64);
+      changed_ = wanted != saved_;
+      if (changed_) __asm__ volatile("fldcw %0" : : "m"(wanted));
+    }
+#endif
+  }
+  ~ExtendedPrecisionScope() {
+#if defined(__i386__) || defined(__x86_64__)
+    if (changed_) __asm__ volatile("fldcw %0" : : "m"(saved_));
+#endif
+  }
+  ExtendedPrecisionScope(const ExtendedPrecisionScope&) = delete;
+  ExtendedPrecisionScope& operator=(const ExtendedPrecisionScope&) = delete;
+
+ private:
+  static constexpr std::uint16_t kPrecision64 = 0x0300;   // precision control: 64 bits
+  static constexpr std::uint16_t kRoundingMask = 0x0C00;  // rounding control: 0 is to nearest
+  std::uint16_t saved_ = 0;
+  bool changed_ = false;
+};
 
 inline double extendedDitherSum(double y, int exponent, std::uint32_t word) {
   if constexpr (kNativeExtendedPrecision)

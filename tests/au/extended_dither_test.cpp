@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <random>
 
+#include "tests/au/x87_control.h"
+
 namespace ostrel {
 namespace {
 
@@ -52,6 +54,24 @@ TEST(ExtendedDither, WorkedRoundingCase) {
     if (kNativeExtendedPrecision) {
       EXPECT_EQ(kernelOutput(y, c.word, true), c.kernel);
     }
+  }
+}
+
+// Whatever precision and rounding the host left in the x87 control word, the native path
+// inside the scope gives the worked case's result, and the host gets its word back.
+TEST(ExtendedDither, NativePathHoldsItsPrecisionAgainstTheHostsControlWord) {
+  if (!kNativeExtendedPrecision || !ostrel_au_test::kHasX87) GTEST_SKIP() << "no x87 here";
+  const double y = 0.75 + 3.0 * std::ldexp(1.0, -25) - std::ldexp(1.0, -53);
+  const float up = static_cast<float>(0.75 + std::ldexp(1.0, -23));
+  for (std::uint16_t word : {ostrel_au_test::kDoublePrecisionControlWord,
+                             ostrel_au_test::kRoundUpControlWord}) {
+    SCOPED_TRACE(word);
+    const ostrel_au_test::HostControlWord host(word);
+    {
+      const ExtendedPrecisionScope scope;
+      EXPECT_EQ(kernelOutput(y, 2486104814u, true), up);
+    }
+    EXPECT_EQ(ostrel_au_test::x87ControlWord(), word);
   }
 }
 

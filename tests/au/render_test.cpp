@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
 #include "tests/au/kernel_reference.h"
 #include "tests/au/ostrel_host.h"
+#include "tests/au/x87_control.h"
 
 namespace ostrel_au_test {
 namespace {
@@ -171,6 +173,101 @@ TEST_F(Rendering, MatchesTheStereoPathExceptAtRareRoundingSamples) {
     }
   }
   EXPECT_LT(differing, frames / 1000);
+}
+
+// The xorshift step undone: the word whose advance gives w.
+std::uint32_t retreatNoise(std::uint32_t w) {
+  w ^= (w << 5) ^ (w << 10) ^ (w << 15) ^ (w << 20) ^ (w << 25) ^ (w << 30);
+  w ^= w >> 17;
+  w ^= (w << 13) ^ (w << 26);
+  return w;
+}
+
+// A frame where the extended-precision dither decides the rounding, brought about through the
+// component: with Bright and Bassis off and DownRez 1, a constant input x comes out as
+// (x / downRezNorm) × Output, here 0x1.a13b86ffffffep-1, two doubles below a midpoint between
+// floats. With the advanced word 3163677884 the kernel's extended sum crosses the midpoint and
+// the stereo path's double sum does not. The rand seed is searched for so that the kernel's
+// word reaches that value at some frame k.
+class RoundingFrame : public Rendering {
+ protected:
+  static constexpr float kInput = 0x1.40c15ep-1f;
+  static constexpr float kOutputLevel = 0x1.4dp-1f;
+  static constexpr std::uint32_t kDecidingWord = 3163677884u;
+  static constexpr float kKernelWrites = 0x1.a13b88p-1f;
+  static constexpr float kStereoWrites = 0x1.a13b86p-1f;
+  static constexpr std::size_t kFrames = 65536;
+  const ostrel::ParameterValues kSettings{1.0f, 1.0f, 0.0f, kOutputLevel};
+
+  void SetUp() override {
+    Rendering::SetUp();
+    // seed -> frame at which its advanced word is the deciding word
+    std::unordered_map<std::uint32_t, std::size_t> frameOf;
+    std::uint32_t w = kDecidingWord;
+    for (std::size_t k = 0; k < kFrames; ++k) {
+      w = retreatNoise(w);
+      if (k >= 2) frameOf.emplace(w, k);
+    }
+    for (unsigned candidate = 1; candidate < (1u << 22) && !found; ++candidate) {
+      std::srand(candidate);
+      const auto it = frameOf.find(0u - static_cast<std::uint32_t>(std::rand()));
+      if (it == frameOf.end()) continue;
+      found = true;
+      randSeed = candidate;
+      seed = it->first;
+      frame = it->second;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_EQ(unit.setMaximumFramesPerSlice(kFrames), noErr);
+    configure(1, 44100, {false, true});
+    setParameters(kSettings);
+  }
+
+  std::vector<float> renderFromFreshSeed() {
+    std::srand(randSeed);
+    EXPECT_EQ(unit.initialize(), noErr);
+    std::vector<float> out = render({std::vector<float>(frame + 1, kInput)})[0];
+    EXPECT_EQ(status, noErr);
+    EXPECT_EQ(unit.uninitialize(), noErr);
+    return out;
+  }
+
+  bool found = false;
+  unsigned randSeed = 0;
+  std::uint32_t seed = 0;
+  std::size_t frame = 0;
+};
+
+TEST_F(RoundingFrame, KernelPartsFromTheStereoPathWhereTheDitherDecides) {
+  const std::vector<float> in(frame + 1, kInput);
+  const std::vector<float> out = renderFromFreshSeed();
+  EXPECT_EQ(out, KernelReference(seed).process(in, 44100, kSettings));
+  EXPECT_EQ(out[frame], kKernelWrites);
+
+  ostrel::StereoState stereo = ostrel::makeStereoState(seed, 1u);
+  std::vector<float> left(in.size()), right(in.size());
+  const float* inputs[2] = {in.data(), in.data()};
+  float* outputs[2] = {left.data(), right.data()};
+  ostrel::processStereo(stereo, ostrel::computeBlockCoefficients(44100.0, kSettings), inputs,
+                        outputs, std::int32_t(in.size()));
+  EXPECT_EQ(left[frame], kStereoWrites);
+  // Every frame carries this same value near a boundary, so a few other words decide too.
+  std::size_t differing = 0;
+  for (std::size_t k = 0; k < in.size(); ++k) differing += out[k] != left[k];
+  EXPECT_LT(differing, in.size() / 1000);
+}
+
+// A host that leaves the x87 control word at 53 bits, or rounding upwards, gets the same
+// output, and its own control word back.
+TEST_F(RoundingFrame, OutputDoesNotDependOnTheHostsX87ControlWord) {
+  const std::vector<float> expected = KernelReference(seed).process(
+      std::vector<float>(frame + 1, kInput), 44100, kSettings);
+  for (std::uint16_t word : {kDoublePrecisionControlWord, kRoundUpControlWord}) {
+    SCOPED_TRACE(word);
+    const HostControlWord host(word);
+    EXPECT_EQ(renderFromFreshSeed(), expected);
+    EXPECT_EQ(x87ControlWord(), kHasX87 ? word : 0);
+  }
 }
 
 TEST_F(Rendering, ParameterChangesCountFromTheNextCall) {
