@@ -50,9 +50,10 @@ TEST(Demo, RendersSecondsOfStereoAndSummarisesOnOneLine) {
 TEST(Demo, IsTheSameOnEveryRunAndQuietPrintsNothing) {
   if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
   const ScratchFolder folder;
-  // Double precision adds no dither, so two runs agree exactly whatever their noise words.
-  const RunResult first = runOstrel({"render", (folder / "a.wav").string(), "--precision", "double", "--quiet"});
-  const RunResult second = runOstrel({"render", (folder / "b.wav").string(), "--precision", "double", "-q"});
+  // The demo is generated, and every fresh process seeds its one instance alike: two renders
+  // are the same file, byte for byte.
+  const RunResult first = runOstrel({"render", (folder / "a.wav").string(), "--quiet"});
+  const RunResult second = runOstrel({"render", (folder / "b.wav").string(), "-q"});
   ASSERT_EQ(first.exitStatus, 0) << first.err;
   ASSERT_EQ(second.exitStatus, 0) << second.err;
   EXPECT_EQ(first.out + first.err + second.out + second.err, "");
