@@ -227,18 +227,27 @@ void printRatios(const std::vector<Path>& paths, const std::vector<double>& targ
   std::printf("\ncopy loop with gain, 48000/512: %.2f ns per stereo frame\n", copy);
   std::printf("swh Decimator (two mono instances), 48000/512: %.2f ns per stereo frame\n\n",
               decimator);
-  std::printf("%-28s %10s %8s %8s %10s %10s %12s %12s\n", "path (48000 Hz)", "ns/frame", "÷decim",
-              "target", "ok", "block1÷512", "periods1÷def", "period999999÷def");
+  std::printf("%-28s %9s %19s %13s %10s %14s %10s\n", "path (48000 Hz, 512)", "ns/frame",
+              "÷Decimator", "block 1÷512", "periods 1", "periods 999999", "4096÷512");
+  std::printf("%-28s %9s %19s %13s %10s %14s %10s\n", "", "", "(target)", "(target 2)", "÷default",
+              "÷default", "");
+  const auto verdict = [](double value, double limit) {
+    return value <= limit ? "met" : "NOT MET";
+  };
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& p = paths[i].name;
     const double base = at(nameOf(p, 48000.0, 512));
-    const double ratio = decimator > 0 ? base / decimator : 0.0;
-    const double small = base > 0 ? at(nameOf(p, 48000.0, 1)) / base : 0.0;
-    const double shortPeriods = base > 0 ? at(nameOf(p, 48000.0, 512, "periods1")) / base : 0.0;
-    const double longPeriods = base > 0 ? at(nameOf(p, 48000.0, 512, "periods999999")) / base : 0.0;
-    const bool met = ratio <= targets[i] && small <= 2.0;
-    std::printf("%-28s %10.2f %8.2f %8.2f %10s %10.2f %12.2f %12.2f\n", p.c_str(), base, ratio,
-                targets[i], met ? "met" : "NOT MET", small, shortPeriods, longPeriods);
+    if (base <= 0.0 || decimator <= 0.0) {
+      std::printf("%-28s not measured\n", p.c_str());
+      continue;
+    }
+    const double ratio = base / decimator;
+    const double small = at(nameOf(p, 48000.0, 1)) / base;
+    std::printf("%-28s %9.2f %5.2f (%.1f) %-7s %5.2f %-7s %10.2f %14.2f %10.2f\n", p.c_str(), base,
+                ratio, targets[i], verdict(ratio, targets[i]), small, verdict(small, 2.0),
+                at(nameOf(p, 48000.0, 512, "periods1")) / base,
+                at(nameOf(p, 48000.0, 512, "periods999999")) / base,
+                at(nameOf(p, 48000.0, 4096)) / base);
   }
 }
 
