@@ -28,7 +28,8 @@ std::filesystem::path locatePlugin(PluginFormat format,
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
       throw ToolError("cannot load the " + std::string(kind.label) + " '" + path.string() +
-                      "' (given by " + givenBy + "): no such file");
+                      "' (given by " + givenBy + "): " +
+                      (std::filesystem::exists(path, error) ? "not a file" : "no such file"));
     return path;
   };
   if (override) return mustExist(*override, "--plugin");

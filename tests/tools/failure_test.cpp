@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AutomationNegativeTime", render({"--automation", "{dir}/auto.txt"}), "auto.txt:1: time '-1'", kFailed, "-1 output 0.5\n"},
         FailureCase{"AutomationMalformedLine", render({"--automation", "{dir}/auto.txt"}), "auto.txt:3: expected 'SECONDS PARAMETER VALUE'", kFailed, "# fine\n\n0.5 output\n"},
         FailureCase{"PluginOptionMissingFile", render({"--plugin", "{dir}/absent.so"}), "'{dir}/absent.so' (given by --plugin): no such file", kFailed},
+        FailureCase{"PluginIsAFolder", render({}), "'{dir}' (given by OSTREL_VST2_PLUGIN): not a file", kFailed, "", {"OSTREL_VST2_PLUGIN={dir}"}},
         FailureCase{"PluginNotALibrary", render({}), "cannot load the VST 2 plug-in '{dir}/notes.txt'", kFailed, "", {"OSTREL_VST2_PLUGIN={dir}/notes.txt"}},
         FailureCase{"PluginWithoutVstEntry", render({"--plugin", kNotAPluginLibrary}), "exports no VSTPluginMain", kFailed},
         FailureCase{"PluginWithoutAudioUnitEntry", {"render", "{dir}/mono.wav", "{dir}/out.wav"}, "exports no OstrelEntry", kFailed, "", {std::string("OSTREL_AU_PLUGIN=") + kNotAPluginLibrary}},
