@@ -5,6 +5,7 @@
 // below it into the returned status.
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -92,27 +93,15 @@ class ComponentEntryPoint {
 
   static OSStatus Open(ComponentInstance instance) {
     const std::lock_guard<std::mutex> hold(OpenLock());
-    Class* created = new Class(instance);
-    try {
-      created->PostConstructor();
-    } catch (...) {
-      delete created;
-      throw;
-    }
-    SetComponentInstanceStorage(instance, reinterpret_cast<Handle>(created));
+    auto created = std::make_unique<Class>(instance);  // freed if construction fails
+    created->PostConstructor();
+    SetComponentInstanceStorage(instance, reinterpret_cast<Handle>(created.release()));
     return noErr;
   }
 
   static void Close(Class* obj) {
-    const AudioComponentInstance instance = obj->GetComponentInstance();
-    try {
-      obj->PreDestructor();
-    } catch (...) {
-      delete obj;
-      SetComponentInstanceStorage(instance, nullptr);
-      throw;
-    }
-    delete obj;
-    SetComponentInstanceStorage(instance, nullptr);
+    const std::unique_ptr<Class> owned(obj);  // destroyed however PreDestructor ends
+    SetComponentInstanceStorage(owned->GetComponentInstance(), nullptr);
+    owned->PreDestructor();
   }
 };
