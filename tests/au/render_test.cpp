@@ -151,7 +151,6 @@ TEST_F(Rendering, MatchesTheStereoPathExceptAtRareRoundingSamples) {
   setParameters(kBusy);
   const std::uint32_t seed = seedsAfter(99, 1)[0];
   ASSERT_EQ(unit.initialize(), noErr);
-  ASSERT_EQ(unit.setMaximumFramesPerSlice(8192), kAudioUnitErr_Initialized);
 
   ostrel::StereoState stereo = ostrel::makeStereoState(seed, 0x12345678u);
   const ostrel::BlockCoefficients c = ostrel::computeBlockCoefficients(44100.0, kBusy);
@@ -483,6 +482,8 @@ TEST_F(Rendering, LargerSlicesOnceTheHostAllowsThem) {
   ASSERT_EQ(unit.initialize(), noErr);
   render(signals(2, 4096, 2));
   EXPECT_EQ(status, noErr);
+  // The render buffers are sized by it, so it is fixed while initialised.
+  EXPECT_EQ(unit.setMaximumFramesPerSlice(8192), kAudioUnitErr_Initialized);
 }
 
 }  // namespace
