@@ -42,11 +42,12 @@ inline constexpr std::uint32_t advanceNoise(std::uint32_t x) {
   return x;
 }
 
-// Close means less than 2^30 apart around the 32-bit circle; equal words are close. Both
-// differences are tested without a short circuit, so no branch is needed.
+// Close means less than 2^30 apart around the 32-bit circle; equal words are close. That is
+// left - right in [0, 2^30) or in (2^32 - 2^30, 2^32); adding 2^30 - 1 (modulo 2^32) maps
+// exactly those differences onto [0, 2^31 - 1), so one comparison tests both directions.
 inline constexpr bool noiseWordsClose(std::uint32_t left, std::uint32_t right) {
-  return (static_cast<std::uint32_t>(left - right) < kClosenessLimit) |
-         (static_cast<std::uint32_t>(right - left) < kClosenessLimit);
+  const auto shifted = static_cast<std::uint32_t>(left - right + (kClosenessLimit - 1));
+  return shifted < 2 * kClosenessLimit - 1;
 }
 
 // The right word's advance: once, and once more when it then lies close to the left word
