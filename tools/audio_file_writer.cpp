@@ -22,6 +22,9 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, std::string 
   // Our own conversion covers integer PCM; for the other encodings libsndfile converts, and
   // this makes it clip rather than wrap there too.
   sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The PEAK chunk of float files carries the time of writing: without it, the same render
+  // gives the same file, byte for byte.
+  sf_command(file_.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 void AudioFileWriter::write(const float* interleaved, std::int64_t frames) {

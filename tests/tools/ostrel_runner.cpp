@@ -17,12 +17,8 @@ extern char** environ;
 
 namespace ostrel::test {
 
-RunResult runOstrel(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment) {
-  const ScratchFolder capture;
-  const std::filesystem::path outPath = capture / "stdout";
-  const std::filesystem::path errPath = capture / "stderr";
-
+RunningOstrel::RunningOstrel(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment) {
   std::vector<std::string> argv{kOstrelBinary};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp;
@@ -38,6 +34,8 @@ RunResult runOstrel(const std::vector<std::string>& arguments,
   };
   std::vector<char*> argvPointers = pointers(argv);
   std::vector<char*> envPointers = pointers(envp);
+  const std::filesystem::path outPath = capture_ / "stdout";
+  const std::filesystem::path errPath = capture_ / "stderr";
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -48,9 +46,28 @@ RunResult runOstrel(const std::vector<std::string>& arguments,
   const int spawned = posix_spawn(&pid, kOstrelBinary, &actions, nullptr, argvPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error(std::string("cannot run ") + kOstrelBinary);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(outPath), readText(errPath)};
+  pid_ = pid;
+}
+
+RunningOstrel::~RunningOstrel() {
+  if (!waited_) wait();
+}
+
+bool RunningOstrel::hasEnded() {
+  if (!waited_ && waitpid(pid_, &status_, WNOHANG) == pid_) waited_ = true;
+  return waited_;
+}
+
+RunResult RunningOstrel::wait() {
+  if (!waited_) waitpid(pid_, &status_, 0);
+  waited_ = true;
+  return {WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, WIFSIGNALED(status_) ? WTERMSIG(status_) : 0,
+          readText(capture_ / "stdout"), readText(capture_ / "stderr")};
+}
+
+RunResult runOstrel(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment) {
+  return RunningOstrel(arguments, environment).wait();
 }
 
 ScratchFolder::ScratchFolder() {

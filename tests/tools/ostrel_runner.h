@@ -10,14 +10,10 @@ namespace ostrel::test {
 
 struct RunResult {
   int exitStatus;  // -1 if it did not exit normally
+  int signal;      // the signal that ended it, 0 if it exited
   std::string out;
   std::string err;
 };
-
-// `environment` entries ("NAME=value") are added to the test's own environment, from which
-// every OSTREL_* variable is removed first, so that nothing from outside picks the plug-in.
-RunResult runOstrel(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment = {});
 
 // A fresh empty folder, removed with everything in it when this goes away.
 class ScratchFolder {
@@ -34,6 +30,31 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
+
+// ostrel started and not yet waited for. `environment` entries ("NAME=value") are added to the
+// test's own environment, from which every OSTREL_* variable is removed first, so that nothing
+// from outside picks the plug-in. Standard input is /dev/null.
+class RunningOstrel {
+ public:
+  RunningOstrel(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+  ~RunningOstrel();  // waits, if wait() was not called
+  RunningOstrel(const RunningOstrel&) = delete;
+  RunningOstrel& operator=(const RunningOstrel&) = delete;
+
+  int pid() const { return pid_; }
+  bool hasEnded();  // without waiting
+  RunResult wait();
+
+ private:
+  ScratchFolder capture_;
+  int pid_ = -1;
+  bool waited_ = false;
+  int status_ = 0;
+};
+
+// Runs it to the end.
+RunResult runOstrel(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {});
 
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);

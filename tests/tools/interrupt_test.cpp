@@ -1,0 +1,120 @@
+// A render stopped by SIGTERM part-way: the process still ends by that signal, the existing
+// output is untouched and no temporary file is left. The input is a pipe that the test feeds,
+// so the render is certainly under way, and waiting for more input, when the signal comes.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/ostrel_runner.h"
+#include "tool_test_paths.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr std::uint32_t kRate = 44100;
+constexpr std::uint32_t kFrames = 44100;
+constexpr std::uint32_t kBytesPerFrame = 4;  // 16-bit stereo
+constexpr std::uint32_t kChunkFrames = 4000;
+// Generous: these are waits for something that happens in milliseconds, not measurements.
+constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPoll = std::chrono::milliseconds(5);
+
+void appendLittleEndian(std::string& bytes, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFFu);
+}
+
+// A 16-bit stereo WAV header announcing kFrames frames.
+std::string wavHeader() {
+  const std::uint32_t dataBytes = kFrames * kBytesPerFrame;
+  std::string h = "RIFF";
+  appendLittleEndian(h, 36 + dataBytes, 4);
+  h += "WAVEfmt ";
+  appendLittleEndian(h, 16, 4);
+  appendLittleEndian(h, 1, 2);  // integer PCM
+  appendLittleEndian(h, 2, 2);
+  appendLittleEndian(h, kRate, 4);
+  appendLittleEndian(h, kRate * kBytesPerFrame, 4);
+  appendLittleEndian(h, kBytesPerFrame, 2);
+  appendLittleEndian(h, 16, 2);
+  h += "data";
+  appendLittleEndian(h, dataBytes, 4);
+  return h;
+}
+
+std::string someFrames() {
+  std::string frames;
+  for (std::uint32_t i = 0; i < kChunkFrames; ++i) {
+    appendLittleEndian(frames, 1000 + i % 300, 2);
+    appendLittleEndian(frames, static_cast<std::uint16_t>(-1000), 2);
+  }
+  return frames;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool hasTemporaryFile(const ScratchFolder& folder) {
+  for (const std::string& name : folder.fileNames())
+    if (name.rfind(".out.wav.ostrel-", 0) == 0) return true;
+  return false;
+}
+
+TEST(Interrupt, SigtermPartWayKeepsTheOldOutputAndLeavesNothingBehind) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "in.wav").c_str(), 0600), 0);
+  writeText(folder / "out.wav", "an earlier render\n");
+  // The renderer may stop reading the pipe at any point after the signal.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previousPipeAction {};
+  sigaction(SIGPIPE, &ignore, &previousPipeAction);
+
+  RunningOstrel ostrel({"render", (folder / "in.wav").string(), (folder / "out.wav").string(), "--block", "256"}, {});
+  int pipe = -1;
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience; pipe < 0;) {
+    // Non-blocking: if the renderer failed before opening its input, nobody would ever read.
+    pipe = ::open((folder / "in.wav").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (pipe < 0 && (ostrel.hasEnded() || std::chrono::steady_clock::now() > deadline)) break;
+    if (pipe < 0) std::this_thread::sleep_for(kPoll);
+  }
+  ASSERT_GE(pipe, 0) << "the renderer never opened its input: " << ostrel.wait().err;
+  ::fcntl(pipe, F_SETFL, 0);  // blocking writes from here on
+  ASSERT_TRUE(writeAll(pipe, wavHeader() + someFrames()));
+
+  // The temporary file exists only while a render runs, after the signals are held.
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+       !hasTemporaryFile(folder) && !ostrel.hasEnded() && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(kPoll);
+  ASSERT_TRUE(hasTemporaryFile(folder)) << "the render never started: " << ostrel.wait().err;
+
+  ::kill(ostrel.pid(), SIGTERM);
+  writeAll(pipe, someFrames());  // the next block, after which the renderer looks for signals
+  ::close(pipe);
+  const RunResult run = ostrel.wait();
+  sigaction(SIGPIPE, &previousPipeAction, nullptr);
+
+  EXPECT_EQ(run.signal, SIGTERM) << "exit status " << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(readText(folder / "out.wav"), "an earlier render\n");
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+}  // namespace
+}  // namespace ostrel::test
