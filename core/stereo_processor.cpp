@@ -50,49 +50,64 @@ constexpr std::int32_t kChunkFrames = 64;
 // Shorter blocks go frame by frame: see runChainFrame.
 constexpr std::int32_t kFewestChunkFrames = 4;
 
-// Both paths: the block's state in locals; per chunk the inputs through the guard, the stages
-// one after the other, then `finish(frame index, chain output, advanced left word, advanced
-// right word)` stores each frame.
+// What the loops carry from frame to frame, besides the phases (used in place in the state).
+struct BlockMemory {
+  ChainMemory<SamplePair> chain;
+  std::uint32_t wordL, wordR;
+};
+
+// Each frame: the guard with the words as the previous frame left them, the chain, the words'
+// advance, then `finish(frame index, chain output, advanced left word, advanced right word)`.
 template <class Sample, class Finish>
-void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
-                  std::int32_t frames, Finish&& finish) {
-  if (frames <= 0) return;
-  ChainMemory<SamplePair> memory = packMemory(state);
-  // The stages read and write their phases in the state itself, each on its own: a copy of
-  // the record would be read in wider pieces than the last call wrote it.
-  StagePhases& phases = state.phases;
-  std::uint32_t wordL = state.left.noiseWord;
-  std::uint32_t wordR = state.right.noiseWord;
-  if (frames < kFewestChunkFrames) {
-    for (std::int32_t i = 0; i < frames; ++i) {
-      const SamplePair x{static_cast<double>(input[0][i]), static_cast<double>(input[1][i])};
-      const SamplePair y = runChainFrame(replaceNearZero(x, wordL, wordR), memory, phases, c);
-      wordL = advanceNoise(wordL);
-      wordR = advanceRightNoise(wordR, wordL);
-      finish(i, y, wordL, wordR);
-    }
+void runFrameByFrame(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c,
+                     const Sample* const* input, std::int32_t frames, Finish& finish) {
+  for (std::int32_t i = 0; i < frames; ++i) {
+    const SamplePair x{static_cast<double>(input[0][i]), static_cast<double>(input[1][i])};
+    const SamplePair y = runChainFrame(replaceNearZero(x, m.wordL, m.wordR), m.chain, phases, c);
+    m.wordL = advanceNoise(m.wordL);
+    m.wordR = advanceRightNoise(m.wordR, m.wordL);
+    finish(i, y, m.wordL, m.wordR);
   }
+}
+
+// The same per chunk in three passes: guard and words, the stages one after the other, finish.
+template <class Sample, class Finish>
+void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c,
+                 const Sample* const* input, std::int32_t frames, Finish& finish) {
   std::array<SamplePair, kChunkFrames> chunk;
   std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
-  for (std::int32_t start = 0; frames >= kFewestChunkFrames && start < frames;
-       start += kChunkFrames) {
+  for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
     const std::int32_t n = std::min(kChunkFrames, frames - start);
     const Sample* const inL = input[0] + start;
     const Sample* const inR = input[1] + start;
     for (std::int32_t i = 0; i < n; ++i) {
       const SamplePair x{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-      chunk[i] = replaceNearZero(x, wordL, wordR);  // the words as the previous frame left them
-      wordL = advanceNoise(wordL);
-      wordR = advanceRightNoise(wordR, wordL);
-      wordsL[i] = wordL;
-      wordsR[i] = wordR;
+      chunk[i] = replaceNearZero(x, m.wordL, m.wordR);
+      m.wordL = advanceNoise(m.wordL);
+      m.wordR = advanceRightNoise(m.wordR, m.wordL);
+      wordsL[i] = m.wordL;
+      wordsR[i] = m.wordR;
     }
-    runChainStages(std::span<SamplePair>(chunk.data(), n), memory, phases, c);
+    runChainStages(std::span<SamplePair>(chunk.data(), n), m.chain, phases, c);
     for (std::int32_t i = 0; i < n; ++i) finish(start + i, chunk[i], wordsL[i], wordsR[i]);
   }
-  unpackMemory(memory, state);
-  state.left.noiseWord = wordL;
-  state.right.noiseWord = wordR;
+}
+
+// Both paths: the block's state in locals for the block, then saved back once.
+template <class Sample, class Finish>
+void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
+                  std::int32_t frames, Finish&& finish) {
+  if (frames <= 0) return;
+  BlockMemory m{packMemory(state), state.left.noiseWord, state.right.noiseWord};
+  // The stages read and write their phases in the state itself, each on its own: a copy of
+  // the record would be read in wider pieces than the last call wrote it.
+  if (frames < kFewestChunkFrames)
+    runFrameByFrame(m, state.phases, c, input, frames, finish);
+  else
+    runInChunks(m, state.phases, c, input, frames, finish);
+  unpackMemory(m.chain, state);
+  state.left.noiseWord = m.wordL;
+  state.right.noiseWord = m.wordR;
 }
 
 }  // namespace
