@@ -29,6 +29,8 @@ constexpr std::array<std::int32_t, 4> kBlockSizes{1, 32, 512, 4096};
 // Every iteration processes this many frames, in blocks of the size under test, so the block
 // size changes only the number of calls.
 constexpr std::int32_t kFramesPerIteration = 4096;
+// Medians of this many runs: a shared machine's noise moves single runs by tens of percent.
+constexpr int kRepetitions = 7;
 
 // Parameter sets whose periods lie at the two ends of their range: the cost must not follow.
 struct NamedParameters {
@@ -37,7 +39,7 @@ struct NamedParameters {
 };
 const std::array<NamedParameters, 3> kParameterSets{{
     {"default", ParameterValues{}},
-    {"periods1", {1.0f, 0.8f, 1.0f, 0.5f}},         // DownRez and Bright periods 1, Bassis 4
+    {"periods1", {1.0f, 0.8f, 1.0f, 1.0f}},         // DownRez and Bright periods 1, Bassis 4
     {"periods999999", {0.01f, 0.0f, 0.01f, 1.0f}},  // DownRez and Bassis periods 999999
 }};
 
@@ -176,9 +178,9 @@ void registerAll(const std::vector<Path>& paths) {
   const auto add = [](const std::string& name, auto&& fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Unit(benchmark::kNanosecond)
-        ->Repetitions(5)
+        ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true)
-        ->MinTime(0.05);
+        ->MinTime(0.1);
   };
   for (const Path& path : paths)
     for (double rate : kSampleRates)
@@ -208,7 +210,7 @@ void printRatios(const std::vector<Path>& paths, const std::vector<double>& targ
     const auto it = ns.find(key);
     return it == ns.end() ? 0.0 : it->second;
   };
-  std::printf("\nns per frame (medians of 5)\n%-28s", "path");
+  std::printf("\nns per frame (medians of %d)\n%-28s", kRepetitions, "path");
   for (double rate : kSampleRates)
     for (std::int32_t block : kBlockSizes)
       std::printf(" %5d/%-4d", static_cast<int>(rate) / 1000, block);
