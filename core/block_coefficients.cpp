@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/portable_pow.h"
+
 namespace ostrel {
 namespace {
 
@@ -58,7 +60,9 @@ BlockCoefficients computeBlockCoefficients(double sampleRate, float downRez, flo
   c.overallScale = usableSampleRate(sampleRate) * kReciprocal44100;
 
   const double a = usableParameter(downRez);
-  const double downRezRaw = std::pow(a, c.overallScale + 2.0);
+  // The period truncates 1 / raw, so a last-place difference between C libraries' pow
+  // would move it at whole-number boundaries; portablePow gives every target the same bits.
+  const double downRezRaw = portablePow(a, c.overallScale + 2.0);
   c.downRezPeriod = periodFromRawStep(downRezRaw);
   c.downRezStep = stepFromRawStep(downRezRaw, c.downRezPeriod);
   c.downRezNorm = normaliser(c.downRezPeriod, c.downRezStep);
