@@ -126,25 +126,24 @@ StereoState makeStereoState(std::uint32_t noiseWordL, std::uint32_t noiseWordR) 
   return s;
 }
 
+// The finishing lambdas capture the host's pointer array, not the two pointers in it: copied
+// into the closure, the pair is read as one sixteen-byte load that the host's two eight-byte
+// stores, made just before the call, cannot forward to.
 void processStereo(StereoState& state, const BlockCoefficients& c, const float* const* input,
                    float* const* output, std::int32_t frames) {
-  float* const outL = output[0];
-  float* const outR = output[1];
   processBlock(state, c, input, frames,
-               [=](std::int32_t i, SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
-                 storeRounded(addOutputDither(x, wordL, wordR), outL[i], outR[i]);
+               [output](std::int32_t i, SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
+                 storeRounded(addOutputDither(x, wordL, wordR), output[0][i], output[1][i]);
                });
 }
 
 void processStereo(StereoState& state, const BlockCoefficients& c, const double* const* input,
                    double* const* output, std::int32_t frames) {
   // The words advance by the same rule as on the single-precision path; nothing is added.
-  double* const outL = output[0];
-  double* const outR = output[1];
   processBlock(state, c, input, frames,
-               [=](std::int32_t i, SamplePair x, std::uint32_t, std::uint32_t) {
-                 outL[i] = x.left();
-                 outR[i] = x.right();
+               [output](std::int32_t i, SamplePair x, std::uint32_t, std::uint32_t) {
+                 output[0][i] = x.left();
+                 output[1][i] = x.right();
                });
 }
 
