@@ -14,6 +14,7 @@
 #include "core/block_coefficients.h"
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
+#include "skewed_stack_call.h"
 #include "test_host.h"
 
 namespace vsthost {
@@ -213,6 +214,49 @@ TEST(ProcessingState, ASecondInstanceTakesTheNextNoiseSeeds) {
   runBlock<float>(second, secondModel, 4, 64, false);
   runBlock<float>(first, firstModel, 4, 64, false);
 }
+
+#ifdef OSTREL_TEST_SKEWED_STACK
+std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+
+// Hosts built by other compilers keep the stack only 4-byte aligned; the plug-in's SSE2 code
+// must not assume more. A misaligned 16-byte spill would fault here.
+TEST(ProcessingState, ServesHostsThatKeepOnlyFourByteStackAlignment) {
+  std::srand(7u);
+  Instance fx;
+  CoreModel model;
+  std::srand(7u);
+  model.state = ostrel::makeStereoState();
+  const void* setParameter = fx.field<void*>(kLayout.setParameter);
+  const void* dispatcher = fx.field<void*>(kLayout.dispatcher);
+  for (std::uint32_t skew : {4u, 8u, 12u}) {
+    SCOPED_TRACE(skew);
+    callWithSkewedStack(setParameter, skew, word(fx.record()), 0,
+                        std::bit_cast<std::uint32_t>(0.3f), 0, 0, 0);
+    model.values.downRez = 0.3f;
+    void* block = nullptr;
+    EXPECT_EQ(16u, callWithSkewedStack(dispatcher, skew, word(fx.record()), op::kGetChunk, 0, 0,
+                                       word(&block), 0));
+    constexpr std::int32_t kFrames = 256;
+    const auto inputF = signal<float>(skew, kFrames);
+    std::vector<std::vector<float>> expectedF(2, std::vector<float>(kFrames)), outF = expectedF;
+    model.process(inputF, expectedF, kFrames);
+    const float* inF[] = {inputF[0].data(), inputF[1].data()};
+    float* outPtrF[] = {outF[0].data(), outF[1].data()};
+    callWithSkewedStack(fx.field<void*>(kLayout.processReplacing), skew, word(fx.record()),
+                        word(inF), word(outPtrF), kFrames, 0, 0);
+    expectSameBits(expectedF, outF, kFrames, "processReplacing");
+
+    const auto inputD = signal<double>(skew + 1, kFrames);
+    std::vector<std::vector<double>> expectedD(2, std::vector<double>(kFrames)), outD = expectedD;
+    model.process(inputD, expectedD, kFrames);
+    const double* inD[] = {inputD[0].data(), inputD[1].data()};
+    double* outPtrD[] = {outD[0].data(), outD[1].data()};
+    callWithSkewedStack(fx.field<void*>(kLayout.processDoubleReplacing), skew, word(fx.record()),
+                        word(inD), word(outPtrD), kFrames, 0, 0);
+    expectSameBits(expectedD, outD, kFrames, "processDoubleReplacing");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vsthost
