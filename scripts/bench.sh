@@ -13,4 +13,6 @@ dir=build/bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_BENCH=ON \
   -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_TOOLS=OFF
 cmake --build "$dir" -j "$(nproc)" --target ostrel_bench
-"$dir/bench/ostrel_bench" "$@"
+# Random interleaving spreads each benchmark's repetitions over the whole run, so a slow spell
+# of the machine does not fall on one path alone and skew its ratio.
+"$dir/bench/ostrel_bench" --benchmark_enable_random_interleaving=true "$@"
