@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/vst2/float_to_string.h"
+#include "vst/sse_environment.h"
 #include "vst/state_chunk.h"
 
 namespace ostrel {
@@ -44,6 +45,7 @@ ParameterValues Ostrel::readParameters() const {
 // A host owes us two input and two output arrays; missing ones mean the call cannot be
 // served, and it is then skipped without touching the state.
 void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  const DefaultSseEnvironment environment;
   const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
   if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
       inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
@@ -52,6 +54,7 @@ void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t samp
 }
 
 void Ostrel::processDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames) {
+  const DefaultSseEnvironment environment;
   const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
   if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
       inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)

@@ -11,6 +11,10 @@
 #include <ostream>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "core/block_coefficients.h"
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
@@ -214,6 +218,53 @@ TEST(ProcessingState, ASecondInstanceTakesTheNextNoiseSeeds) {
   runBlock<float>(second, secondModel, 4, 64, false);
   runBlock<float>(first, firstModel, 4, 64, false);
 }
+
+#if defined(__SSE2__)
+// A host may leave flush-to-zero, denormals-are-zero or another rounding mode in the SSE
+// control register for its own code. The output must be the same as under the default, and
+// the host must get its register back as it was.
+TEST(ProcessingState, TheHostsSseModesNeitherChangeTheOutputNorAreLost) {
+  constexpr unsigned kDefault = 0x1F80;
+  constexpr unsigned kHostModes[] = {kDefault | 0x8040 | 0x6000,  // FTZ, DAZ, toward zero
+                                     kDefault | 0x2000,           // toward -infinity
+                                     (kDefault & ~0x0200u) | 0x4000};  // unmasked underflow, upward
+  std::srand(11u);
+  Instance fx;
+  CoreModel model;
+  std::srand(11u);
+  model.state = ostrel::makeStereoState();
+  setAll(fx, model, kBusy);
+  for (unsigned mode : kHostModes) {
+    SCOPED_TRACE(mode);
+    constexpr std::int32_t kFrames = 700;
+    const auto inputF = signal<float>(mode, kFrames);
+    std::vector<std::vector<float>> expectedF(2, std::vector<float>(kFrames)), outF = expectedF;
+    model.process(inputF, expectedF, kFrames);
+    auto inF = inputF;
+    float* inPtrF[] = {inF[0].data(), inF[1].data()};
+    float* outPtrF[] = {outF[0].data(), outF[1].data()};
+    _mm_setcsr(mode);
+    fx.processReplacing(inPtrF, outPtrF, kFrames);
+    const unsigned afterSingle = _mm_getcsr();
+    _mm_setcsr(kDefault);
+    EXPECT_EQ(mode, afterSingle);
+    expectSameBits(expectedF, outF, kFrames, "processReplacing");
+
+    const auto inputD = signal<double>(mode + 1, kFrames);
+    std::vector<std::vector<double>> expectedD(2, std::vector<double>(kFrames)), outD = expectedD;
+    model.process(inputD, expectedD, kFrames);
+    auto inD = inputD;
+    double* inPtrD[] = {inD[0].data(), inD[1].data()};
+    double* outPtrD[] = {outD[0].data(), outD[1].data()};
+    _mm_setcsr(mode);
+    fx.processDoubleReplacing(inPtrD, outPtrD, kFrames);
+    const unsigned afterDouble = _mm_getcsr();
+    _mm_setcsr(kDefault);
+    EXPECT_EQ(mode, afterDouble);
+    expectSameBits(expectedD, outD, kFrames, "processDoubleReplacing");
+  }
+}
+#endif
 
 #ifdef OSTREL_TEST_SKEWED_STACK
 std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
