@@ -266,6 +266,38 @@ TEST(ProcessingState, TheHostsSseModesNeitherChangeTheOutputNorAreLost) {
 }
 #endif
 
+#if defined(__i386__)
+// On 32-bit x86 the host also owns the x87 control word, which some hosts leave at 24-bit
+// precision. The plug-in's arithmetic is SSE2; what the C library does on x87 for it (the
+// dither's powers of two, frexp) must stay exact under any precision and rounding.
+TEST(ProcessingState, TheHostsX87ControlWordDoesNotChangeTheOutput) {
+  std::srand(13u);
+  Instance fx;
+  CoreModel model;
+  std::srand(13u);
+  model.state = ostrel::makeStereoState();
+  setAll(fx, model, kBusy);
+  for (std::uint16_t controlWord : {std::uint16_t{0x007F}, std::uint16_t{0x0C7F}, std::uint16_t{0x087F}}) {
+    SCOPED_TRACE(controlWord);
+    constexpr std::int32_t kFrames = 700;
+    const auto input = signal<float>(controlWord, kFrames);
+    std::vector<std::vector<float>> expected(2, std::vector<float>(kFrames)), out = expected;
+    model.process(input, expected, kFrames);
+    auto in = input;
+    float* inPtr[] = {in[0].data(), in[1].data()};
+    float* outPtr[] = {out[0].data(), out[1].data()};
+    std::uint16_t hosts = 0;
+    asm volatile("fnstcw %0" : "=m"(hosts));
+    asm volatile("fldcw %0" : : "m"(controlWord));
+    fx.processReplacing(inPtr, outPtr, kFrames);
+    const float read = fx.getParameter(0);
+    asm volatile("fldcw %0" : : "m"(hosts));
+    EXPECT_EQ(kBusy.downRez, read);
+    expectSameBits(expected, out, kFrames, "processReplacing");
+  }
+}
+#endif
+
 #ifdef OSTREL_TEST_SKEWED_STACK
 std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
