@@ -71,13 +71,14 @@ constexpr Dd div(Dd a, Dd b) {
 template <int N, int Step, int First>
 constexpr std::array<Dd, N> reciprocals() {
   std::array<Dd, N> r{};
-  for (int n = 0; n < N; ++n) r[n] = div(Dd{1.0, 0.0}, Dd{static_cast<double>(First + Step * n), 0.0});
+  for (int n = 0; n < N; ++n)
+    r[n] = div(Dd{1.0, 0.0}, Dd{static_cast<double>(First + Step * n), 0.0});
   return r;
 }
 
 constexpr int kLogTerms = 23;  // s^44 / 45 < 2^-110 for |s| < 0.1716
 constexpr int kExpTerms = 24;  // r^24 / 24! < 2^-113 for |r| < 0.35
-constexpr auto kOddReciprocals = reciprocals<kLogTerms, 2, 1>();  // 1/1, 1/3, 1/5, ...
+constexpr auto kOddReciprocals = reciprocals<kLogTerms, 2, 1>();   // 1/1, 1/3, 1/5, ...
 constexpr auto kReciprocals = reciprocals<kExpTerms + 1, 1, 1>();  // 1/1, 1/2, 1/3, ...
 
 // ln 2 to 106 bits.
@@ -161,8 +162,8 @@ Dd logDd(double x) {
   }
   k += static_cast<std::int64_t>(bits >> 52) - 1023;
   // m in [sqrt(1/2), sqrt(2)), so that s below stays small.
-  double m = std::bit_cast<double>((bits & ((std::uint64_t{1} << 52) - 1)) |
-                                   (std::uint64_t{1023} << 52));
+  double m =
+      std::bit_cast<double>((bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1023} << 52));
   if (m > 1.4142135623730951) {
     m *= 0.5;
     ++k;

@@ -115,8 +115,8 @@ std::int32_t Ostrel::getChunk(void** data, bool /*isPreset*/) {
   if (data == nullptr) return 0;
   std::unique_ptr<void, FreeDeleter> block(std::calloc(1, kStateChunkSize));
   if (block == nullptr) return 0;  // nothing is handed out that could not be allocated
-  const StateChunk chunk = encodeStateChunk({paramA.load(kRelaxed), paramB.load(kRelaxed),
-                                             paramC.load(kRelaxed), paramD.load(kRelaxed)});
+  const StateChunk chunk = encodeStateChunk(
+      {paramA.load(kRelaxed), paramB.load(kRelaxed), paramC.load(kRelaxed), paramD.load(kRelaxed)});
   std::memcpy(block.get(), chunk.data(), chunk.size());
   chunkBlock = std::move(block);  // releases the block of the previous call
   *data = chunkBlock.get();

@@ -34,8 +34,8 @@ vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback audioMaster) {
 #ifndef _WIN32
 // C++ reserves the name `main` for the program's own; an assembler label gives the library
 // the legacy export without defining a second function.
-vst2::AEffect* legacyMain(vst2::audioMasterCallback audioMaster)
-    __asm__("main") __attribute__((alias("VSTPluginMain")));
+vst2::AEffect* legacyMain(vst2::audioMasterCallback audioMaster) __asm__("main")
+    __attribute__((alias("VSTPluginMain")));
 #endif
 
 }  // extern "C"

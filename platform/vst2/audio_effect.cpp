@@ -118,8 +118,8 @@ void AudioEffect::getProgramName(char* name) {
   if (name != nullptr) name[0] = '\0';
 }
 
-std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index,
-                                      std::intptr_t value, void* ptr, float opt) {
+std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                      void* ptr, float opt) {
   char* const text = static_cast<char*>(ptr);
   switch (opcode) {
     case effOpen:

@@ -31,8 +31,12 @@ class AudioEffect {
   virtual void close() {}
   virtual void suspend() {}
   virtual void resume() {}
-  virtual void setSampleRate(float newRate) { sampleRate.store(newRate, std::memory_order_relaxed); }
-  virtual void setBlockSize(std::int32_t newSize) { blockSize.store(newSize, std::memory_order_relaxed); }
+  virtual void setSampleRate(float newRate) {
+    sampleRate.store(newRate, std::memory_order_relaxed);
+  }
+  virtual void setBlockSize(std::int32_t newSize) {
+    blockSize.store(newSize, std::memory_order_relaxed);
+  }
 
   // The deprecated accumulating form does nothing unless an effect overrides it.
   virtual void process(float** /*inputs*/, float** /*outputs*/, std::int32_t /*sampleFrames*/) {}

@@ -12,8 +12,8 @@ VstPlugCategory AudioEffectX::getPlugCategory() {
 
 std::int32_t AudioEffectX::getVstVersion() { return kVstVersion; }
 
-std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
-                                       std::intptr_t value, void* ptr, float opt) {
+std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                       void* ptr, float opt) {
   char* const text = static_cast<char*>(ptr);
   switch (opcode) {
     case effMainsChanged:
@@ -29,8 +29,7 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index,
     case effString2Parameter:
       return text != nullptr && string2parameter(index, text) ? 1 : 0;
     case effGetProgramNameIndexed:
-      return text != nullptr &&
-                     getProgramNameIndexed(static_cast<std::int32_t>(value), index, text)
+      return text != nullptr && getProgramNameIndexed(static_cast<std::int32_t>(value), index, text)
                  ? 1
                  : 0;
     case effGetPlugCategory:

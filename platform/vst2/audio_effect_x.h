@@ -15,8 +15,8 @@ class AudioEffectX : public AudioEffect {
   AudioEffectX(audioMasterCallback audioMaster, std::int32_t numPrograms, std::int32_t numParams)
       : AudioEffect(audioMaster, numPrograms, numParams) {}
 
-  std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                           void* ptr, float opt) override;
+  std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                           float opt) override;
 
   virtual bool canParameterBeAutomated(std::int32_t /*index*/) { return true; }
   virtual bool string2parameter(std::int32_t /*index*/, char* /*text*/) { return false; }

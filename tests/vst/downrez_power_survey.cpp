@@ -43,12 +43,14 @@ int main(int argc, char** argv) {
     if (plainPeriod(ours) != plainPeriod(platform)) ++periodDiffer;
     const double q = 1.0 / ours;
     const double whole = std::floor(q);
-    const bool nearWhole = q < 1e6 && (q - whole <= 4 * ulpAbove(q) || whole + 1 - q <= 4 * ulpAbove(q));
+    const bool nearWhole =
+        q < 1e6 && (q - whole <= 4 * ulpAbove(q) || whole + 1 - q <= 4 * ulpAbove(q));
     if (nearWhole || std::fabs(ours - 1e-6) <= 4 * ulpAbove(ours))
       std::printf("near a boundary: DownRez %a period %d (platform %d)\n", a, plainPeriod(ours),
                   plainPeriod(platform));
   }
-  std::printf("rate %g: %lld floats, hash %016llx, %lld raw steps and %lld periods differ from "
-              "the platform's pow\n",
-              rate, total, static_cast<unsigned long long>(hash.value()), rawDiffer, periodDiffer);
+  std::printf(
+      "rate %g: %lld floats, hash %016llx, %lld raw steps and %lld periods differ from "
+      "the platform's pow\n",
+      rate, total, static_cast<unsigned long long>(hash.value()), rawDiffer, periodDiffer);
 }

@@ -30,8 +30,8 @@ constexpr bool kHostPowIsGlibc = false;
 constexpr std::uint64_t kSweepHash = 0x9af35acb4c279ccfu;
 
 constexpr double kReciprocal44100 = 2.2675736961451248e-05;
-constexpr double kRates[] = {11025.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
-                             192000.0};
+constexpr double kRates[] = {11025.0, 22050.0, 44100.0,  48000.0,
+                             88200.0, 96000.0, 176400.0, 192000.0};
 
 double exponentAt(double rate) { return rate * kReciprocal44100 + 2.0; }
 
@@ -49,18 +49,17 @@ TEST(PortablePow, SpecialValuesAreCs) {
   struct Case {
     double x, y, expected;
   };
-  for (const Case& c : {Case{0.0, 3.2, 0.0}, Case{-0.0, 3.0, -0.0}, Case{-0.0, 3.5, 0.0},
-                        Case{0.0, -2.0, inf}, Case{1.0, nan, 1.0}, Case{nan, 0.0, 1.0},
-                        Case{0.7, 0.0, 1.0}, Case{-0.5, 3.0, -0.125}, Case{-0.5, 4.0, 0.0625},
-                        Case{-0.5, 3.1, nan}, Case{inf, 2.5, inf}, Case{-inf, 3.0, -inf},
-                        Case{0.5, inf, 0.0}, Case{2.0, inf, inf}, Case{0.5, -inf, inf},
-                        Case{nan, 2.0, nan}, Case{0.5, nan, nan},
-                        // exact powers, and the edges of the range
-                        Case{0.5, 3.0, 0.125}, Case{0.75, 3.0, 0.421875}, Case{0.25, 2.5, 0.03125},
-                        Case{0.5, 1074.0, tiny}, Case{0.5, 1075.0, 0.0},  // 2^-1075: a tie, to even
-                        Case{0.5, 1022.0, 0x1p-1022}, Case{2.0, 1023.0, 0x1p1023},
-                        Case{2.0, 1024.0, inf}, Case{0.5, 4e300, 0.0}, Case{1.5, 4e300, inf},
-                        Case{3.0, 2.0, 9.0}}) {
+  for (const Case& c :
+       {Case{0.0, 3.2, 0.0}, Case{-0.0, 3.0, -0.0}, Case{-0.0, 3.5, 0.0}, Case{0.0, -2.0, inf},
+        Case{1.0, nan, 1.0}, Case{nan, 0.0, 1.0}, Case{0.7, 0.0, 1.0}, Case{-0.5, 3.0, -0.125},
+        Case{-0.5, 4.0, 0.0625}, Case{-0.5, 3.1, nan}, Case{inf, 2.5, inf}, Case{-inf, 3.0, -inf},
+        Case{0.5, inf, 0.0}, Case{2.0, inf, inf}, Case{0.5, -inf, inf}, Case{nan, 2.0, nan},
+        Case{0.5, nan, nan},
+        // exact powers, and the edges of the range
+        Case{0.5, 3.0, 0.125}, Case{0.75, 3.0, 0.421875}, Case{0.25, 2.5, 0.03125},
+        Case{0.5, 1074.0, tiny}, Case{0.5, 1075.0, 0.0},  // 2^-1075: a tie, to even
+        Case{0.5, 1022.0, 0x1p-1022}, Case{2.0, 1023.0, 0x1p1023}, Case{2.0, 1024.0, inf},
+        Case{0.5, 4e300, 0.0}, Case{1.5, 4e300, inf}, Case{3.0, 2.0, 9.0}}) {
     const double got = portablePow(c.x, c.y);
     if (std::isnan(c.expected))
       EXPECT_TRUE(std::isnan(got)) << c.x << " ^ " << c.y;
@@ -95,12 +94,12 @@ struct Boundary {
 };
 
 constexpr Boundary kBoundaries[] = {
-    {11025.0, 0, 1},       {11025.0, 4, 512},     {11025.0, 8, 262144},   {22050.0, 0, 1},
-    {22050.0, 2, 32},      {22050.0, 4, 1024},    {22050.0, 6, 32768},    {44100.0, 0, 1},
-    {44100.0, 1, 8},       {44100.0, 2, 64},      {44100.0, 3, 512},      {44100.0, 4, 4096},
-    {44100.0, 5, 32768},   {44100.0, 6, 262144},  {48000.0, 0, 1},        {88200.0, 0, 1},
-    {88200.0, 1, 16},      {88200.0, 2, 256},     {88200.0, 3, 4096},     {88200.0, 4, 65536},
-    {96000.0, 0, 1},       {176400.0, 0, 1},      {176400.0, 1, 64},      {176400.0, 2, 4096},
+    {11025.0, 0, 1},       {11025.0, 4, 512},    {11025.0, 8, 262144}, {22050.0, 0, 1},
+    {22050.0, 2, 32},      {22050.0, 4, 1024},   {22050.0, 6, 32768},  {44100.0, 0, 1},
+    {44100.0, 1, 8},       {44100.0, 2, 64},     {44100.0, 3, 512},    {44100.0, 4, 4096},
+    {44100.0, 5, 32768},   {44100.0, 6, 262144}, {48000.0, 0, 1},      {88200.0, 0, 1},
+    {88200.0, 1, 16},      {88200.0, 2, 256},    {88200.0, 3, 4096},   {88200.0, 4, 65536},
+    {96000.0, 0, 1},       {176400.0, 0, 1},     {176400.0, 1, 64},    {176400.0, 2, 4096},
     {176400.0, 3, 262144}, {192000.0, 0, 1},
 };
 
@@ -115,7 +114,8 @@ TEST(DownRezPeriod, ExactBoundariesAndTheirNeighbours) {
       float value;
       std::int32_t period;
     };
-    for (const Probe& p : {Probe{a, b.period}, Probe{above, b.period - 1}, Probe{below, b.period}}) {
+    for (const Probe& p :
+         {Probe{a, b.period}, Probe{above, b.period - 1}, Probe{below, b.period}}) {
       if (p.value > 1.0f) continue;
       const auto c = ostrel::computeBlockCoefficients(b.rate, p.value, 0.5f, 0.5f, 1.0f);
       EXPECT_EQ(p.period, c.downRezPeriod) << "rate " << b.rate << " DownRez " << p.value;
@@ -143,7 +143,8 @@ TEST(DownRezPeriod, LargeSweepMatchesGlibcAndIsTheSameOnEveryTarget) {
       const float a = std::bit_cast<float>(x % 0x3F800001u);  // every float in 0..1 alike
       const double raw = portablePow(static_cast<double>(a), y);
       const double hostRaw = std::pow(static_cast<double>(a), y);
-      const std::int32_t period = ostrel::computeBlockCoefficients(rate, a, 0.5f, 0.5f, 1.0f).downRezPeriod;
+      const std::int32_t period =
+          ostrel::computeBlockCoefficients(rate, a, 0.5f, 0.5f, 1.0f).downRezPeriod;
       hash.add(raw);
       hash.add(period);
       ++total;
@@ -158,7 +159,7 @@ TEST(DownRezPeriod, LargeSweepMatchesGlibcAndIsTheSameOnEveryTarget) {
         // glibc's pow is within 0.52 ulp, so it may round the other way when the exact
         // power lies very near half-way: never more than one step.
         ASSERT_EQ(1u, bitsOf(raw) > bitsOf(glibc) ? bitsOf(raw) - bitsOf(glibc)
-                                                   : bitsOf(glibc) - bitsOf(raw));
+                                                  : bitsOf(glibc) - bitsOf(raw));
         ++rawDifferences;
       }
     }
@@ -168,9 +169,10 @@ TEST(DownRezPeriod, LargeSweepMatchesGlibcAndIsTheSameOnEveryTarget) {
                 static_cast<long long>(rawDifferences), static_cast<long long>(total));
     EXPECT_LT(rawDifferences * 200, total);  // under half a percent
   } else {
-    std::printf("%lld of %lld raw steps differ from this platform's pow; it would move %lld periods\n",
-                static_cast<long long>(rawDifferences), static_cast<long long>(total),
-                static_cast<long long>(hostPeriodDifferences));
+    std::printf(
+        "%lld of %lld raw steps differ from this platform's pow; it would move %lld periods\n",
+        static_cast<long long>(rawDifferences), static_cast<long long>(total),
+        static_cast<long long>(hostPeriodDifferences));
   }
   EXPECT_EQ(kSweepHash, hash.value()) << std::hex << "hash 0x" << hash.value();
 }

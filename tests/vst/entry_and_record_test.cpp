@@ -52,9 +52,9 @@ TEST(Record, HoldsTheIdentityFlagsAndCountsAtTheSheetsOffsets) {
     EXPECT_EQ(0, fx.field<std::intptr_t>(kLayout.resvd2));
     EXPECT_NE(nullptr, fx.field<void*>(kLayout.object));
     EXPECT_EQ(nullptr, fx.field<void*>(kLayout.user));
-    for (std::size_t offset : {kLayout.dispatcher, kLayout.process, kLayout.setParameter,
-                               kLayout.getParameter, kLayout.processReplacing,
-                               kLayout.processDoubleReplacing})
+    for (std::size_t offset :
+         {kLayout.dispatcher, kLayout.process, kLayout.setParameter, kLayout.getParameter,
+          kLayout.processReplacing, kLayout.processDoubleReplacing})
       EXPECT_NE(nullptr, fx.field<void*>(offset)) << "function pointer at " << offset;
     const auto future = fx.field<std::array<unsigned char, kFutureBytes>>(kLayout.future);
     for (unsigned char b : future) EXPECT_EQ(0, b);
@@ -90,9 +90,9 @@ TEST(Record, AnswersTheInterfaceDefaultsForWhatTheEffectDoesNotOverride) {
   // Opcodes past the known set, and ones the effect has no use for, answer 0.
   for (std::int32_t opcode = 80; opcode <= 130; ++opcode)
     EXPECT_EQ(0, fx.dispatch(opcode, 0, 0, nullptr)) << opcode;
-  for (std::int32_t opcode : {9, 16, 17, 18, 20, 21, 22, 25, 28, 30, 31, 32, 36, 37, 38, 39, 40,
-                              41, 42, 43, 46, 50, 53, 54, 55, 57, 59, 60, 61, 62, 63, 64, 65, 66,
-                              67, 68, 69, 70, 73, 74, 75, 76})
+  for (std::int32_t opcode :
+       {9,  16, 17, 18, 20, 21, 22, 25, 28, 30, 31, 32, 36, 37, 38, 39, 40, 41, 42, 43, 46,
+        50, 53, 54, 55, 57, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 73, 74, 75, 76})
     EXPECT_EQ(0, fx.dispatch(opcode, 0, 0, nullptr)) << opcode;
 }
 

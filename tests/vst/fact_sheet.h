@@ -48,13 +48,12 @@ inline constexpr std::int32_t kOpen = 0, kClose = 1, kSetProgram = 2, kGetProgra
                               kSetProgramName = 4, kGetProgramName = 5, kGetParamLabel = 6,
                               kGetParamDisplay = 7, kGetParamName = 8, kSetSampleRate = 10,
                               kSetBlockSize = 11, kMainsChanged = 12, kEditGetRect = 13,
-                              kEditOpen = 14, kGetChunk = 23, kSetChunk = 24,
-                              kCanBeAutomated = 26, kGetProgramNameIndexed = 29,
-                              kGetPlugCategory = 35, kGetEffectName = 45, kGetVendorString = 47,
-                              kGetProductString = 48, kGetVendorVersion = 49, kCanDo = 51,
-                              kGetTailSize = 52, kGetParameterProperties = 56,
-                              kGetVstVersion = 58, kStartProcess = 71, kStopProcess = 72,
-                              kSetProcessPrecision = 77;
+                              kEditOpen = 14, kGetChunk = 23, kSetChunk = 24, kCanBeAutomated = 26,
+                              kGetProgramNameIndexed = 29, kGetPlugCategory = 35,
+                              kGetEffectName = 45, kGetVendorString = 47, kGetProductString = 48,
+                              kGetVendorVersion = 49, kCanDo = 51, kGetTailSize = 52,
+                              kGetParameterProperties = 56, kGetVstVersion = 58, kStartProcess = 71,
+                              kStopProcess = 72, kSetProcessPrecision = 77;
 }  // namespace op
 
 namespace host_op {

@@ -36,11 +36,21 @@ std::vector<T> goldenInput(std::size_t frames, std::uint32_t seed) {
     x ^= x << 5;
     const double v = (static_cast<double>(x) / 4294967296.0) * 2.0 - 1.0;
     switch ((i / 300) % 5) {
-      case 0: s[i] = static_cast<T>(v); break;
-      case 1: s[i] = static_cast<T>(v * 1e-4); break;
-      case 2: s[i] = static_cast<T>(v * 1e-25); break;
-      case 3: s[i] = T(0); break;
-      default: s[i] = T(0.75); break;
+      case 0:
+        s[i] = static_cast<T>(v);
+        break;
+      case 1:
+        s[i] = static_cast<T>(v * 1e-4);
+        break;
+      case 2:
+        s[i] = static_cast<T>(v * 1e-25);
+        break;
+      case 3:
+        s[i] = T(0);
+        break;
+      default:
+        s[i] = T(0.75);
+        break;
     }
   }
   return s;
@@ -90,11 +100,12 @@ TEST_P(GoldenOutput, IsTheSameOnEveryTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, GoldenOutput,
-    testing::Values(GoldenCase{"Defaults44100", 44100.0, {}, 0x7d78359ec0d88953u},
-                    GoldenCase{"Busy48000", 48000.0, {0.35f, 0.2f, 0.7f, 0.5f}, 0xc72fc8b16e1c229au},
-                    GoldenCase{"LongHold96000", 96000.0, {0.1f, 0.05f, 0.9f, 0.8f}, 0xe4586ceebf0fa7c8u},
-                    GoldenCase{"AllOff22050", 22050.0, {1.0f, 1.0f, 0.0f, 1.0f}, 0x51093954f1a245cdu},
-                    GoldenCase{"Hostile8000", 8000.0, {1.5f, -0.25f, 2.0f, -3.0f}, 0x69b10113038095ebu}),
+    testing::Values(
+        GoldenCase{"Defaults44100", 44100.0, {}, 0x7d78359ec0d88953u},
+        GoldenCase{"Busy48000", 48000.0, {0.35f, 0.2f, 0.7f, 0.5f}, 0xc72fc8b16e1c229au},
+        GoldenCase{"LongHold96000", 96000.0, {0.1f, 0.05f, 0.9f, 0.8f}, 0xe4586ceebf0fa7c8u},
+        GoldenCase{"AllOff22050", 22050.0, {1.0f, 1.0f, 0.0f, 1.0f}, 0x51093954f1a245cdu},
+        GoldenCase{"Hostile8000", 8000.0, {1.5f, -0.25f, 2.0f, -3.0f}, 0x69b10113038095ebu}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

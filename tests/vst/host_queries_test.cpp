@@ -52,10 +52,10 @@ TEST(HostQueries, IdentityTextsFollowTheCopyRuleWithTheirLimits) {
     std::size_t limit;
     std::intptr_t answer;
   };
-  for (const Case& c : {Case{op::kGetEffectName, "Ostrel", 32, 1},
-                        Case{op::kGetVendorString, "tidewright", 64, 1},
-                        Case{op::kGetProductString, "tidewright Ostrel", 64, 1},
-                        Case{op::kGetProgramName, "Default", 24, 0}}) {
+  for (const Case& c :
+       {Case{op::kGetEffectName, "Ostrel", 32, 1}, Case{op::kGetVendorString, "tidewright", 64, 1},
+        Case{op::kGetProductString, "tidewright Ostrel", 64, 1},
+        Case{op::kGetProgramName, "Default", 24, 0}}) {
     SCOPED_TRACE(c.text);
     std::vector<char> buffer(kTextBufferSize, kSentinel);
     EXPECT_EQ(c.answer, fx.dispatch(c.opcode, 0, 0, buffer.data()));
@@ -133,11 +133,10 @@ TEST(HostQueries, CanDoMatchesWholeCaseSensitiveTextsOnly) {
     const char* text;
     std::intptr_t answer;
   };
-  for (const Case& c : {Case{"plugAsChannelInsert", 1}, Case{"plugAsSend", 1},
-                        Case{"x2in2out", 1}, Case{"PlugAsSend", -1}, Case{"plugAs", -1},
-                        Case{"plugAsSendX", -1}, Case{"x2in2out ", -1}, Case{"", -1},
-                        Case{"receiveVstMidiEvent", -1}, Case{"sendVstMidiEvent", -1},
-                        Case{"bypass", -1}}) {
+  for (const Case& c : {Case{"plugAsChannelInsert", 1}, Case{"plugAsSend", 1}, Case{"x2in2out", 1},
+                        Case{"PlugAsSend", -1}, Case{"plugAs", -1}, Case{"plugAsSendX", -1},
+                        Case{"x2in2out ", -1}, Case{"", -1}, Case{"receiveVstMidiEvent", -1},
+                        Case{"sendVstMidiEvent", -1}, Case{"bypass", -1}}) {
     std::string text = c.text;
     EXPECT_EQ(c.answer, fx.dispatch(op::kCanDo, 0, 0, text.data())) << '"' << c.text << '"';
   }

@@ -12,7 +12,8 @@ namespace vsthost {
 
 PluginLibrary::PluginLibrary(const std::string& path) {
   handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-  if (handle_ == nullptr) error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
+  if (handle_ == nullptr)
+    error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
 }
 
 PluginLibrary::~PluginLibrary() {

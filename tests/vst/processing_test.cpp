@@ -54,8 +54,10 @@ std::vector<std::vector<T>> signal(std::uint32_t seed, std::size_t frames) {
       x ^= x << 5;
       const double v = (static_cast<double>(x) / 4294967296.0) * 2.0 - 1.0;
       const std::size_t stretch = (i / 200) % 4;
-      channel[i] = static_cast<T>(stretch == 0 ? v : stretch == 1 ? v * 1e-3
-                                                 : stretch == 2 ? v * 1e-24 : 0.0);
+      channel[i] = static_cast<T>(stretch == 0   ? v
+                                  : stretch == 1 ? v * 1e-3
+                                  : stretch == 2 ? v * 1e-24
+                                                 : 0.0);
     }
   }
   return s;
@@ -132,8 +134,8 @@ TEST_P(Processing, MatchesTheCoreBitForBit) {
   for (std::size_t b = 0; b < 2 * std::size(sizes); ++b) {
     if (b == std::size(sizes)) setAll(fx, model, s.second);
     const std::int32_t frames = sizes[b % std::size(sizes)];
-    const bool single = s.precision == Precision::kSingle ||
-                        (s.precision == Precision::kAlternate && b % 2 == 0);
+    const bool single =
+        s.precision == Precision::kSingle || (s.precision == Precision::kAlternate && b % 2 == 0);
     if (single)
       runBlock<float>(fx, model, static_cast<std::uint32_t>(b + 1), frames, s.inPlace);
     else
@@ -150,14 +152,15 @@ const ParameterValues kHostile{1.5f, -0.25f, 2.0f, -3.0f};
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, Processing,
-    testing::Values(Session{"DefaultRateSingle", std::nullopt, kDefaults, kBusy, Precision::kSingle, false},
-                    Session{"DefaultRateDouble", std::nullopt, kDefaults, kBusy, Precision::kDouble, false},
-                    Session{"InPlaceSingle", 48000.0f, kBusy, kOff, Precision::kSingle, true},
-                    Session{"InPlaceDouble", 96000.0f, kBusy, kSilent, Precision::kDouble, true},
-                    Session{"AlternatingPrecision", 44100.0f, kDefaults, kBusy, Precision::kAlternate, false},
-                    Session{"AlternatingInPlace", 192000.0f, kOff, kDefaults, Precision::kAlternate, true},
-                    Session{"LowRateHostileValues", 8000.0f, kHostile, kBusy, Precision::kAlternate, false},
-                    Session{"SilentThenBusy", 22050.0f, kSilent, kBusy, Precision::kSingle, false}),
+    testing::Values(
+        Session{"DefaultRateSingle", std::nullopt, kDefaults, kBusy, Precision::kSingle, false},
+        Session{"DefaultRateDouble", std::nullopt, kDefaults, kBusy, Precision::kDouble, false},
+        Session{"InPlaceSingle", 48000.0f, kBusy, kOff, Precision::kSingle, true},
+        Session{"InPlaceDouble", 96000.0f, kBusy, kSilent, Precision::kDouble, true},
+        Session{"AlternatingPrecision", 44100.0f, kDefaults, kBusy, Precision::kAlternate, false},
+        Session{"AlternatingInPlace", 192000.0f, kOff, kDefaults, Precision::kAlternate, true},
+        Session{"LowRateHostileValues", 8000.0f, kHostile, kBusy, Precision::kAlternate, false},
+        Session{"SilentThenBusy", 22050.0f, kSilent, kBusy, Precision::kSingle, false}),
     [](const testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 // Empty calls, missing buffers and the host's housekeeping leave the signal state alone: the
@@ -225,8 +228,8 @@ TEST(ProcessingState, ASecondInstanceTakesTheNextNoiseSeeds) {
 // the host must get its register back as it was.
 TEST(ProcessingState, TheHostsSseModesNeitherChangeTheOutputNorAreLost) {
   constexpr unsigned kDefault = 0x1F80;
-  constexpr unsigned kHostModes[] = {kDefault | 0x8040 | 0x6000,  // FTZ, DAZ, toward zero
-                                     kDefault | 0x2000,           // toward -infinity
+  constexpr unsigned kHostModes[] = {kDefault | 0x8040 | 0x6000,       // FTZ, DAZ, toward zero
+                                     kDefault | 0x2000,                // toward -infinity
                                      (kDefault & ~0x0200u) | 0x4000};  // unmasked underflow, upward
   std::srand(11u);
   Instance fx;
@@ -277,7 +280,8 @@ TEST(ProcessingState, TheHostsX87ControlWordDoesNotChangeTheOutput) {
   std::srand(13u);
   model.state = ostrel::makeStereoState();
   setAll(fx, model, kBusy);
-  for (std::uint16_t controlWord : {std::uint16_t{0x007F}, std::uint16_t{0x0C7F}, std::uint16_t{0x087F}}) {
+  for (std::uint16_t controlWord :
+       {std::uint16_t{0x007F}, std::uint16_t{0x0C7F}, std::uint16_t{0x087F}}) {
     SCOPED_TRACE(controlWord);
     constexpr std::int32_t kFrames = 700;
     const auto input = signal<float>(controlWord, kFrames);
@@ -299,7 +303,9 @@ TEST(ProcessingState, TheHostsX87ControlWordDoesNotChangeTheOutput) {
 #endif
 
 #ifdef OSTREL_TEST_SKEWED_STACK
-std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint32_t word(const void* p) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 // Hosts built by other compilers keep the stack only 4-byte aligned; the plug-in's SSE2 code
 // must not assume more. A misaligned 16-byte spill would fault here.
