@@ -4,8 +4,9 @@
 // registers for the whole loop, its on/off test is made once per chunk, and the processor
 // overlaps the frames of one stage instead of waiting on the long path of one frame through
 // all five. The order of operations within each stage and frame is unchanged, so the results
-// are those of the frame-by-frame chain. The lane type is a double for one channel or a
-// SamplePair for two; the stage arithmetic is the stages' own.
+// are those of the frame-by-frame chain, which runChainFrame gives for blocks too short for
+// chunks. The lane type is a double for one channel or a SamplePair for two; the stage
+// arithmetic is the stages' own.
 
 #include <span>
 
@@ -117,7 +118,8 @@ template <class Lane>
 inline Lane runChainFrame(Lane x, ChainMemory<Lane>& m, StagePhases& p,
                           const BlockCoefficients& c) {
   using detail::smoothingFrame;
-  const bool brightActs = c.brightStep<1.0, bassisActs = c.bassisStep> 0.0;
+  const bool brightActs = c.brightStep < 1.0;
+  const bool bassisActs = c.bassisStep > 0.0;
   if (brightActs)
     x = smoothingFrame(x, p.bright1Phase, m.bright1, c.brightStep, c.brightNorm, c.brightPreScale,
                        0.5, true);

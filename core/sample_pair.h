@@ -6,7 +6,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
-#define OSTREL_SAMPLE_PAIR_SSE2 1  // chooses the implementation below; nothing else reads it
+#define OSTREL_SAMPLE_PAIR_SSE2 1  // picks the SSE2 code here and in pair_noise.h
 #endif
 
 namespace ostrel {
