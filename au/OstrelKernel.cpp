@@ -1,10 +1,7 @@
-#include <cstddef>
-
 #include "au/Ostrel.h"
-#include "core/extended_dither.h"
+#include "core/channel_processor.h"
 #include "core/noise.h"
 #include "core/parameters.h"
-#include "core/processing_chain.h"
 
 // Clears the whole state and draws a new seed from the process's rand sequence; the component
 // resets its kernels in channel order, so channel 0 draws first.
@@ -26,13 +23,6 @@ void Ostrel::OstrelKernel::Process(const Float32* inSourceP, Float32* inDestP,
   values.output = GetParameter(ostrel::kParamD);
   const ostrel::BlockCoefficients& c = coefficients.get(sampleRate, values);
 
-  const ostrel::ExtendedPrecisionScope extendedPrecision;
-  const ostrel::Channels<1> channel{&state};
-  for (UInt32 k = 0; k < inFramesToProcess; ++k) {
-    const std::size_t at = std::size_t{k} * inNumChannels;
-    // The frame's input is read before its output is written: in place is safe.
-    ostrel::Samples<1> x{static_cast<double>(inSourceP[at])};
-    ostrel::runChain(x, channel, phases, c);
-    inDestP[at] = ostrel::addExtendedOutputDither(x[0], state.noiseWord);
-  }
+  // Frame k at k × stride; each frame is read before it is written, so in place is safe.
+  ostrel::processChannel(state, phases, c, inSourceP, inDestP, inFramesToProcess, inNumChannels);
 }

@@ -18,7 +18,7 @@
 #include "core/coefficient_cache.h"
 #include "core/extended_dither.h"
 #include "core/noise.h"
-#include "core/processing_chain.h"
+#include "core/channel_processor.h"
 #include "core/stereo_processor.h"
 #include "tests/reference/plain_chain.h"
 
@@ -291,8 +291,9 @@ TEST(StereoEquivalence, InPlaceProcessingMatchesSeparateBuffers) {
   EXPECT_EQ(firstDifference(inPlace.right, apart.right), "");
 }
 
-// The single-channel chain, as the kernel runs it with the double-precision dither, with an
-// interleaving stride.
+// The single-channel processor, as the kernel runs it with its extended-precision dither and an
+// interleaving stride, against the plain chain frame by frame with the same dither sum (itself
+// checked against its plain form below).
 TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
   SessionRandom random(0x5eed0020);
   ChannelState channel{};
@@ -316,14 +317,16 @@ TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
     out.assign(in.size(), -7.0f);
     plainOut.assign(in.size(), -7.0f);
 
-    const Channels<1> one{&channel};
-    for (std::uint32_t k = 0; k < frames; ++k) {
-      Samples<1> x{in[k * stride]};
-      runChain(x, one, phases, c);
-      out[k * stride] = static_cast<float>(addOutputDither(x[0], channel.noiseWord));
+    processChannel(channel, phases, c, in.data(), out.data(), frames, stride);
+    {
+      const ExtendedPrecisionScope extendedPrecision;
+      const reference::Channels<1> one{&plainChannel};
+      for (std::uint32_t k = 0; k < frames; ++k) {
+        reference::Samples<1> x{in[k * stride]};
+        reference::runChain(x, one, plainPhases, c);
+        plainOut[k * stride] = addExtendedOutputDither(x[0], plainChannel.noiseWord);
+      }
     }
-    reference::processChannel(plainChannel, plainPhases, c, in.data(), plainOut.data(), frames,
-                              stride);
     for (std::size_t i = 0; i < out.size(); ++i)
       ASSERT_EQ(bitsOf(out[i]), bitsOf(plainOut[i])) << "sample " << i << ", call " << call;
     ASSERT_EQ(firstDifference(channel, plainChannel), "") << "call " << call;

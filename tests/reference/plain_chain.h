@@ -230,17 +230,4 @@ inline void processStereo(PlainStereoState& state, const BlockCoefficients& c,
   }
 }
 
-// One channel as a single-channel kernel runs it, with the double-precision dither; any
-// extended-precision sum a kernel forms is checked by its own tests.
-inline void processChannel(ChannelState& channel, StagePhases& phases, const BlockCoefficients& c,
-                           const float* input, float* output, std::uint32_t frames,
-                           std::uint32_t stride) {
-  const Channels<1> one{&channel};
-  for (std::uint32_t k = 0; k < frames; ++k) {
-    Samples<1> x{input[k * stride]};
-    reference::runChain(x, one, phases, c);
-    output[k * stride] = static_cast<float>(reference::addOutputDither(x[0], channel.noiseWord));
-  }
-}
-
 }  // namespace ostrel::reference

@@ -1,0 +1,77 @@
+#include "core/channel_processor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "core/block_chain.h"
+#include "core/extended_dither.h"
+#include "core/noise.h"
+
+namespace ostrel {
+namespace {
+
+SegmentHistory<double> segmentOf(const SmoothingHistory& h) {
+  return {h.accumulator, h.newest, h.middle, h.oldest};
+}
+
+void storeSegment(const SegmentHistory<double>& s, SmoothingHistory& h) {
+  h = {s.accumulator, s.newest, s.middle, s.oldest};
+}
+
+// As in the stereo processor: enough frames for a stage loop to overlap them, few enough to
+// stay in the first-level cache. On the stack: nothing is allocated. Shorter blocks than a few
+// frames go frame by frame, since a chunk's stage loops cost more to set up than they save.
+constexpr std::uint32_t kChunkFrames = 64;
+constexpr std::uint32_t kFewestChunkFrames = 4;
+
+// The extended sum, rounded to double and then to single precision, as the kernel stores it.
+float dithered(double y, std::uint32_t advancedWord) {
+  return static_cast<float>(extendedDitherSum(y, ditherExponent(y), advancedWord));
+}
+
+}  // namespace
+
+void processChannel(ChannelState& state, StagePhases& phases, const BlockCoefficients& c,
+                    const float* source, float* destination, std::uint32_t frames,
+                    std::uint32_t stride) {
+  if (frames == 0) return;
+  const ExtendedPrecisionScope extendedPrecision;
+  ChainMemory<double> memory{segmentOf(state.bright1), segmentOf(state.bassis1),
+                             segmentOf(state.bright2), segmentOf(state.bassis2),
+                             state.heldPrevious,       state.heldCurrent};
+  std::uint32_t word = state.noiseWord;
+  if (frames < kFewestChunkFrames) {
+    for (std::size_t k = 0; k < frames; ++k) {
+      const double x = replaceNearZero(static_cast<double>(source[k * stride]), word);
+      const double y = runChainFrame(x, memory, phases, c);
+      word = advanceNoise(word);
+      destination[k * stride] = dithered(y, word);
+    }
+  }
+  std::array<double, kChunkFrames> chunk;
+  std::array<std::uint32_t, kChunkFrames> words;  // advanced for each frame
+  for (std::uint32_t start = 0; frames >= kFewestChunkFrames && start < frames;
+       start += kChunkFrames) {
+    const std::uint32_t n = std::min(kChunkFrames, frames - start);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::size_t at = std::size_t{start + i} * stride;
+      chunk[i] = replaceNearZero(static_cast<double>(source[at]), word);  // the previous word
+      word = advanceNoise(word);
+      words[i] = word;
+    }
+    runChainStages(std::span<double>(chunk.data(), n), memory, phases, c);
+    for (std::uint32_t i = 0; i < n; ++i)
+      destination[std::size_t{start + i} * stride] = dithered(chunk[i], words[i]);
+  }
+  storeSegment(memory.bright1, state.bright1);
+  storeSegment(memory.bassis1, state.bassis1);
+  storeSegment(memory.bright2, state.bright2);
+  storeSegment(memory.bassis2, state.bassis2);
+  state.heldPrevious = memory.heldPrevious;
+  state.heldCurrent = memory.heldCurrent;
+  state.noiseWord = word;
+}
+
+}  // namespace ostrel
