@@ -1,22 +1,5 @@
-# Cross-build for 32-bit Windows with MinGW-w64 (Debian's i686-w64-mingw32 tools), in the variant with POSIX
-# threads: GoogleTest needs std::mutex, which the win32-thread variant of GCC 12 lacks.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-build for 32-bit Windows (Ostrel32) with Debian's i686-w64-mingw32 tools. The project
+# adds -msse2 -mfpmath=sse for this processor, so no arithmetic runs on x87.
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Programs carry their C and C++ runtimes, so wine needs no MinGW DLLs on its path.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-# Test programs run under wine, with a prefix of their own in the build tree and wine's
-# diagnostics off.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all wine)
+set(OSTREL_MINGW_TRIPLE i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
