@@ -44,7 +44,8 @@ ParameterValues Ostrel::readParameters() const {
 
 // A host owes us two input and two output arrays; missing ones mean the call cannot be
 // served, and it is then skipped without touching the state.
-void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+template <class Sample>
+void Ostrel::processBlock(Sample** inputs, Sample** outputs, std::int32_t sampleFrames) {
   const DefaultSseEnvironment environment;
   const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
   if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
@@ -53,13 +54,12 @@ void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t samp
   processStereo(state, c, inputs, outputs, sampleFrames);
 }
 
+void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  processBlock(inputs, outputs, sampleFrames);
+}
+
 void Ostrel::processDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames) {
-  const DefaultSseEnvironment environment;
-  const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
-  if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
-      inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
-    return;
-  processStereo(state, c, inputs, outputs, sampleFrames);
+  processBlock(inputs, outputs, sampleFrames);
 }
 
 std::atomic<float>* Ostrel::parameterSlot(std::int32_t index) {

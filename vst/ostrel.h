@@ -60,6 +60,8 @@ class Ostrel final : public vst2::AudioEffectX {
   // The slot of a parameter index, or null outside 0..3.
   std::atomic<float>* parameterSlot(std::int32_t index);
   ParameterValues readParameters() const;
+  template <class Sample>
+  void processBlock(Sample** inputs, Sample** outputs, std::int32_t sampleFrames);
 
   std::array<char, vst2::kVstMaxProgNameLen + 1> programName{};
   std::set<std::string, std::less<>> canDoSet;
