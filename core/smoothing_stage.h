@@ -2,8 +2,8 @@
 // The segment-averaging smoothing stage in its two forms: Bright (low-pass) and Bassis
 // (subtracts a smoothed copy). The phase is shared by every channel of an instance; the
 // arithmetic of one channel is written once, for any lane type: a double, or a SamplePair that
-// carries left and right together. applyBright and applyBassis serve N channels held in
-// ChannelState records (the single-channel kernel uses N = 1).
+// carries left and right together. The processors run it in block loops (core/block_chain.h);
+// applyBright and applyBassis run one frame of N channels held in ChannelState records.
 
 #include <array>
 #include <cstddef>
