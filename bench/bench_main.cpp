@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -106,7 +107,9 @@ void benchVst2(benchmark::State& state, double rate, std::int32_t blockSize,
   });
 }
 
-// One channel through the built Audio Unit, rendered in place as hosts do.
+// One channel through the built Audio Unit, rendered in place as hosts do. Each block is first
+// copied from the fixed input: fed its own output again and again, the signal would grow
+// without bound and the timing would be of overflowed samples.
 void benchAuKernel(benchmark::State& state, double rate, std::int32_t blockSize,
                    ParameterValues values) {
   AuPlugin plugin(kPluginDirectory + "/OstrelAU.so", rate, kFramesPerIteration);
@@ -117,7 +120,9 @@ void benchAuKernel(benchmark::State& state, double rate, std::int32_t blockSize,
   setParameters(plugin, values);
   StereoBuffers<float> buffers(1);
   runIterations(state, blockSize, [&](std::int32_t offset, std::int32_t frames) {
-    plugin.render(buffers.input[0].data() + offset, static_cast<std::uint32_t>(frames));
+    float* const block = buffers.output[0].data() + offset;
+    std::copy_n(buffers.input[0].data() + offset, frames, block);
+    plugin.render(block, static_cast<std::uint32_t>(frames));
   });
 }
 
