@@ -2,8 +2,9 @@
 // Processing runs in the IEEE default environment whatever the host left in the SSE control
 // register: round to nearest, no flush-to-zero, no denormals-are-zero, every exception
 // masked. Hosts do set flush-to-zero or other modes for their own code, and the output must
-// not depend on it. The host's register comes back unchanged on exit. Two plain register
-// instructions each way: no system call, safe on the audio thread.
+// not depend on it. The host's register comes back unchanged on exit. Plain register
+// instructions, no system call: safe on the audio thread. Writing the register is the costly
+// part, so a host that already runs in the default mode is left alone.
 
 #include <cstdint>
 
@@ -16,8 +17,12 @@ namespace ostrel {
 class DefaultSseEnvironment {
  public:
 #if defined(__SSE2__)
-  DefaultSseEnvironment() : hosts_(_mm_getcsr()) { _mm_setcsr(kDefault); }
-  ~DefaultSseEnvironment() { _mm_setcsr(hosts_); }
+  DefaultSseEnvironment() : hosts_(_mm_getcsr()) {
+    if (hosts_ != kDefault) _mm_setcsr(kDefault);
+  }
+  ~DefaultSseEnvironment() {
+    if (hosts_ != kDefault) _mm_setcsr(hosts_);
+  }
 #else
   DefaultSseEnvironment() {}
 #endif
