@@ -27,40 +27,54 @@ struct ChainMemory {
 
 namespace detail {
 
-// One smoothing instance over a chunk. Its coefficients go to every lane once, and its phase and
-// history live in locals for the loop. Of the input weights only the first Bright instance's
-// is not 1, and x * 1 is x, so only that instance multiplies.
-template <class Lane>
-[[gnu::noinline]] void runSmoothing(std::span<Lane> x, double& sharedPhase,
-                                    SegmentHistory<Lane>& history, double step, double norm,
-                                    double preScale, double weight, bool brightForm) {
+// What a stage loop takes as its input for frame i: the chunk's own sample, for every stage but
+// the chain's first. The first takes the chain's head instead, which reads the host's buffer
+// and advances the noise words (see runChainStages).
+struct ChunkSample {
+  template <class Lane>
+  Lane operator()(std::size_t, Lane sample) { return sample; }
+};
+
+// One smoothing instance over a chunk. Its coefficients go to every lane once, and its phase,
+// history and input source live in locals for the loop; the source comes back with whatever
+// it carried. Of the input weights only the first Bright instance's is not 1, and x * 1 is x,
+// so only that instance multiplies.
+template <class Lane, class Source>
+[[gnu::noinline]] Source runSmoothing(std::span<Lane> x, double& sharedPhase,
+                                      SegmentHistory<Lane>& history, double step, double norm,
+                                      double preScale, double weight, bool brightForm,
+                                      Source source) {
   const Lane stepLanes = allLanes<Lane>(step), normLanes = allLanes<Lane>(norm);
   const Lane preScaleLanes = allLanes<Lane>(preScale), weightLanes = allLanes<Lane>(weight);
   const bool weighted = weight != 1.0;
   Lane phase = allLanes<Lane>(sharedPhase);
   SegmentHistory<Lane> h = history;
-  for (Lane& s : x) {
+  Lane twiceMiddle = h.middle + h.middle;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const Lane in = source(i, x[i]);
     const bool reset = advanceSegmentPhase(phase, stepLanes, norm);
-    const CurvePieces<Lane> curve = advanceSegmentChannel(weighted ? s * weightLanes : s, h, reset,
-                                                          phase, stepLanes, preScaleLanes);
-    s = brightForm ? brightOutput(curve, normLanes) : bassisOutput(s, curve, normLanes);
+    accumulateSegment(weighted ? in * weightLanes : in, h, reset, stepLanes, preScaleLanes);
+    if (reset) twiceMiddle = h.middle + h.middle;
+    const CurvePieces<Lane> curve = curveAt(phase, twiceMiddle, h);
+    x[i] = brightForm ? brightOutput(curve, normLanes) : bassisOutput(in, curve, normLanes);
   }
   sharedPhase = firstLane(phase);
   history = h;
+  return source;
 }
 
-template <class Lane>
-inline void runBright(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
-                      const BlockCoefficients& c, double weight) {
-  if (c.brightStep < 1.0)
-    runSmoothing(x, phase, history, c.brightStep, c.brightNorm, c.brightPreScale, weight, true);
+template <class Lane, class Source = ChunkSample>
+inline Source runBright(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
+                        const BlockCoefficients& c, double weight, Source source = {}) {
+  return runSmoothing(x, phase, history, c.brightStep, c.brightNorm, c.brightPreScale, weight,
+                      true, source);
 }
 
 template <class Lane>
 inline void runBassis(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
                       const BlockCoefficients& c) {
-  if (c.bassisStep > 0.0)
-    runSmoothing(x, phase, history, c.bassisStep, c.bassisNorm, c.bassisPreScale, 1.0, false);
+  runSmoothing(x, phase, history, c.bassisStep, c.bassisNorm, c.bassisPreScale, 1.0, false,
+               ChunkSample{});
 }
 
 template <class Lane>
@@ -96,20 +110,28 @@ inline Lane smoothingFrame(Lane x, double& sharedPhase, SegmentHistory<Lane>& hi
 
 }  // namespace detail
 
-// Bright, Bassis, DownRez, Bright, Bassis and the level, on frames that have been through the
-// near-zero guard.
-template <class Lane>
-inline void runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases& phases,
-                           const BlockCoefficients& c) {
-  detail::runBright(x, phases.bright1Phase, m.bright1, c, 0.5);
-  detail::runBassis(x, phases.bassis1Phase, m.bassis1, c);
+// Bright, Bassis, DownRez, Bright, Bassis and the level. `head(i, x[i])` gives the chain's
+// input for frame i, through the near-zero guard; it runs inside the first Bright instance's
+// loop, so the noise words' serial advance overlaps that stage's arithmetic instead of
+// running alone before it. The head comes back with what it carried.
+template <class Lane, class Head>
+inline Head runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases& phases,
+                           const BlockCoefficients& c, Head head) {
+  const bool brightActs = c.brightStep < 1.0;
+  const bool bassisActs = c.bassisStep > 0.0;
+  if (brightActs)
+    head = detail::runBright(x, phases.bright1Phase, m.bright1, c, 0.5, head);
+  else
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = head(i, x[i]);
+  if (bassisActs) detail::runBassis(x, phases.bassis1Phase, m.bassis1, c);
   detail::runDownRez(x, phases.downRezPhase, m, c);
-  detail::runBright(x, phases.bright2Phase, m.bright2, c, 1.0);
-  detail::runBassis(x, phases.bassis2Phase, m.bassis2, c);
+  if (brightActs) detail::runBright(x, phases.bright2Phase, m.bright2, c, 1.0);
+  if (bassisActs) detail::runBassis(x, phases.bassis2Phase, m.bassis2, c);
   if (c.outputGain < 1.0) {
     const Lane gain = allLanes<Lane>(c.outputGain);
     for (Lane& s : x) s = s * gain;
   }
+  return head;
 }
 
 // The same chain one frame at a time. A chunk's loops cost a few hundred instructions of

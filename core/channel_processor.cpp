@@ -31,6 +31,22 @@ float dithered(double y, std::uint32_t advancedWord) {
   return static_cast<float>(extendedDitherSum(y, ditherExponent(y), advancedWord));
 }
 
+// The chain's head for one chunk: reads frame i of the channel, applies the near-zero guard with
+// the word as the previous frame left it, then advances the word and keeps it for the dither.
+struct ChannelHead {
+  const float* source;
+  std::uint32_t stride;
+  std::uint32_t* words;
+  std::uint32_t word;
+
+  double operator()(std::size_t i, double) {
+    const double guarded = replaceNearZero(static_cast<double>(source[i * stride]), word);
+    word = advanceNoise(word);
+    words[i] = word;
+    return guarded;
+  }
+};
+
 }  // namespace
 
 void processChannel(ChannelState& state, StagePhases& phases, const BlockCoefficients& c,
@@ -55,13 +71,8 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
   for (std::uint32_t start = 0; frames >= kFewestChunkFrames && start < frames;
        start += kChunkFrames) {
     const std::uint32_t n = std::min(kChunkFrames, frames - start);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::size_t at = std::size_t{start + i} * stride;
-      chunk[i] = replaceNearZero(static_cast<double>(source[at]), word);  // the previous word
-      word = advanceNoise(word);
-      words[i] = word;
-    }
-    runChainStages(std::span<double>(chunk.data(), n), memory, phases, c);
+    const ChannelHead head{source + std::size_t{start} * stride, stride, words.data(), word};
+    word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head).word;
     for (std::uint32_t i = 0; i < n; ++i)
       destination[std::size_t{start + i} * stride] = dithered(chunk[i], words[i]);
   }

@@ -46,22 +46,36 @@ inline bool advanceSegmentPhase(Lane& phase, Lane step, double norm) {
   return reset;
 }
 
-// One channel's frame, after the phase: accumulate the weighted input (the sample times the
-// instance's input weight), store a point on a reset, blend at the phase t the reset left.
+// Accumulates the weighted input (the sample times the instance's input weight) and, on a
+// reset, stores a point: the sum including this frame's input.
 template <class Lane, class History>
-inline CurvePieces<Lane> advanceSegmentChannel(Lane weightedInput, History& h, bool reset, Lane t,
-                                               Lane step, Lane preScale) {
+inline void accumulateSegment(Lane weightedInput, History& h, bool reset, Lane step,
+                              Lane preScale) {
   h.accumulator = weightedInput * step + h.accumulator;
   if (reset) {
     h.oldest = h.middle;
     h.middle = h.newest;
-    h.newest = preScale * h.accumulator;  // the sum including this frame's input
-    h.accumulator = Lane{};               // 0 in every lane
+    h.newest = preScale * h.accumulator;
+    h.accumulator = Lane{};  // 0 in every lane
   }
+}
+
+// The curve at the phase t the reset left. twiceMiddle is middle + middle, which changes only
+// when a point is stored, so a loop can keep it instead of adding it anew every frame.
+template <class Lane, class History>
+inline CurvePieces<Lane> curveAt(Lane t, Lane twiceMiddle, const History& h) {
   const Lane u = allLanes<Lane>(1.0) - t;
-  const Lane f = ((h.middle + h.middle) * u) * t;
+  const Lane f = (twiceMiddle * u) * t;
   const Lane g = (t * h.newest) * t;
   return {f + g, (u * h.oldest) * u + h.middle};
+}
+
+// One channel's whole frame, after the phase.
+template <class Lane, class History>
+inline CurvePieces<Lane> advanceSegmentChannel(Lane weightedInput, History& h, bool reset, Lane t,
+                                               Lane step, Lane preScale) {
+  accumulateSegment(weightedInput, h, reset, step, preScale);
+  return curveAt(t, h.middle + h.middle, h);
 }
 
 template <class Lane>

@@ -70,7 +70,29 @@ void runFrameByFrame(BlockMemory& m, StagePhases& phases, const BlockCoefficient
   }
 }
 
-// The same per chunk in three passes: guard and words, the stages one after the other, finish.
+// The chain's head for one chunk: reads frame i from the host's buffers, applies the near-zero
+// guard with the words as the previous frame left them, then advances the words and keeps them
+// for the finishing pass.
+template <class Sample>
+struct StereoHead {
+  const Sample* inL;
+  const Sample* inR;
+  std::uint32_t* wordsL;
+  std::uint32_t* wordsR;
+  std::uint32_t wordL, wordR;
+
+  SamplePair operator()(std::size_t i, SamplePair) {
+    const SamplePair x{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+    const SamplePair guarded = replaceNearZero(x, wordL, wordR);
+    wordL = advanceNoise(wordL);
+    wordR = advanceRightNoise(wordR, wordL);
+    wordsL[i] = wordL;
+    wordsR[i] = wordR;
+    return guarded;
+  }
+};
+
+// The same per chunk: the head and the stages, then finish.
 template <class Sample, class Finish>
 void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c,
                  const Sample* const* input, std::int32_t frames, Finish& finish) {
@@ -78,17 +100,12 @@ void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c
   std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
   for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
     const std::int32_t n = std::min(kChunkFrames, frames - start);
-    const Sample* const inL = input[0] + start;
-    const Sample* const inR = input[1] + start;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const SamplePair x{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
-      chunk[i] = replaceNearZero(x, m.wordL, m.wordR);
-      m.wordL = advanceNoise(m.wordL);
-      m.wordR = advanceRightNoise(m.wordR, m.wordL);
-      wordsL[i] = m.wordL;
-      wordsR[i] = m.wordR;
-    }
-    runChainStages(std::span<SamplePair>(chunk.data(), n), m.chain, phases, c);
+    const StereoHead<Sample> head{input[0] + start, input[1] + start, wordsL.data(),
+                                  wordsR.data(), m.wordL, m.wordR};
+    const StereoHead<Sample> after =
+        runChainStages(std::span<SamplePair>(chunk.data(), n), m.chain, phases, c, head);
+    m.wordL = after.wordL;
+    m.wordR = after.wordR;
     for (std::int32_t i = 0; i < n; ++i) finish(start + i, chunk[i], wordsL[i], wordsR[i]);
   }
 }
