@@ -6,14 +6,17 @@
 // all five. The order of operations within each stage and frame is unchanged, so the results
 // are those of the frame-by-frame chain, which runChainFrame gives for blocks too short for
 // chunks. The lane type is a double for one channel or a SamplePair for two; the stage
-// arithmetic is the stages' own.
+// arithmetic is the stages' own. A single channel's stages run two frames at a time, so that
+// the part of each frame that carries nothing to the next still fills both lanes of a pair.
 
 #include <span>
+#include <type_traits>
 
 #include "core/block_coefficients.h"
 #include "core/channel_state.h"
 #include "core/downrez_stage.h"
 #include "core/lanes.h"
+#include "core/sample_pair.h"
 #include "core/smoothing_stage.h"
 
 namespace ostrel {
@@ -35,18 +38,29 @@ struct ChunkSample {
   Lane operator()(std::size_t, Lane sample) { return sample; }
 };
 
+// The three kinds of smoothing instance in the chain. The forms differ in their output, and of
+// the input weights only the first Bright instance's is not 1 (x * 1 is x, so only that one
+// multiplies). Fixed at compile time, so a stage loop tests nothing per frame but its phase.
+enum class Smoothing { kFirstBright, kBright, kBassis };
+
+inline constexpr double kFirstBrightWeight = 0.5;
+
+template <Smoothing kind>
+inline constexpr bool kBrightForm = kind != Smoothing::kBassis;
+template <Smoothing kind>
+inline constexpr bool kWeighted = kind == Smoothing::kFirstBright;
+
 // One smoothing instance over a chunk. Its coefficients go to every lane once, and its phase,
 // history and input source live in locals for the loop; the source comes back with whatever
-// it carried. Of the input weights only the first Bright instance's is not 1, and x * 1 is x,
-// so only that instance multiplies.
-template <class Lane, class Source>
+// it carried.
+template <Smoothing kind, class Lane, class Source>
 [[gnu::noinline]] Source runSmoothing(std::span<Lane> x, double& sharedPhase,
                                       SegmentHistory<Lane>& history, double step, double norm,
-                                      double preScale, double weight, bool brightForm,
-                                      Source source) {
+                                      double preScale, Source source) {
   const Lane stepLanes = allLanes<Lane>(step), normLanes = allLanes<Lane>(norm);
-  const Lane preScaleLanes = allLanes<Lane>(preScale), weightLanes = allLanes<Lane>(weight);
-  const bool weighted = weight != 1.0;
+  const Lane preScaleLanes = allLanes<Lane>(preScale);
+  const Lane weightLanes = allLanes<Lane>(kFirstBrightWeight);
+  constexpr bool weighted = kWeighted<kind>, brightForm = kBrightForm<kind>;
   Lane phase = allLanes<Lane>(sharedPhase);
   SegmentHistory<Lane> h = history;
   Lane twiceMiddle = h.middle + h.middle;
@@ -63,24 +77,107 @@ template <class Lane, class Source>
   return source;
 }
 
-template <class Lane, class Source = ChunkSample>
+// One channel's smoothing instance two frames at a time. The phase, the accumulator and the
+// stored points advance frame by frame as above; the curve and the division, which carry
+// nothing from one frame to the next, run for both frames at once in the lanes of a pair, each
+// lane with the operations its frame alone would get.
+template <Smoothing kind, class Source>
+[[gnu::noinline]] Source runSmoothingInPairs(std::span<double> x, double& sharedPhase,
+                                             SegmentHistory<double>& history, double step,
+                                             double norm, double preScale, Source source) {
+  const SamplePair normPair = SamplePair::both(norm);
+  constexpr double weight = kFirstBrightWeight;
+  constexpr bool weighted = kWeighted<kind>, brightForm = kBrightForm<kind>;
+  double phase = sharedPhase;
+  SegmentHistory<double> h = history;
+  const auto advance = [&](std::size_t i) {  // one frame's serial part; gives its input
+    const double in = source(i, x[i]);
+    const bool reset = advanceSegmentPhase(phase, step, norm);
+    accumulateSegment(weighted ? in * weight : in, h, reset, step, preScale);
+    return in;
+  };
+  std::size_t i = 0;
+  for (; i + 1 < x.size(); i += 2) {
+    const double in0 = advance(i);
+    const double t0 = phase;
+    const SegmentHistory<double> h0 = h;
+    const double in1 = advance(i + 1);
+    const SegmentHistory<SamplePair> points{
+        {}, {h0.newest, h.newest}, {h0.middle, h.middle}, {h0.oldest, h.oldest}};
+    const CurvePieces<SamplePair> curve =
+        curveAt(SamplePair{t0, phase}, points.middle + points.middle, points);
+    const SamplePair y = brightForm ? brightOutput(curve, normPair)
+                                    : bassisOutput(SamplePair{in0, in1}, curve, normPair);
+    y.store(x[i], x[i + 1]);
+  }
+  if (i < x.size()) {
+    const double in = advance(i);
+    const CurvePieces<double> curve = curveAt(phase, h.middle + h.middle, h);
+    x[i] = brightForm ? brightOutput(curve, norm) : bassisOutput(in, curve, norm);
+  }
+  sharedPhase = phase;
+  history = h;
+  return source;
+}
+
+template <Smoothing kind, class Lane, class Source>
+inline Source runSmoothingStage(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
+                                double step, double norm, double preScale, Source source) {
+  if constexpr (std::is_same_v<Lane, double>)
+    return runSmoothingInPairs<kind>(x, phase, history, step, norm, preScale, source);
+  else
+    return runSmoothing<kind>(x, phase, history, step, norm, preScale, source);
+}
+
+template <Smoothing kind, class Lane, class Source = ChunkSample>
 inline Source runBright(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
-                        const BlockCoefficients& c, double weight, Source source = {}) {
-  return runSmoothing(x, phase, history, c.brightStep, c.brightNorm, c.brightPreScale, weight,
-                      true, source);
+                        const BlockCoefficients& c, Source source = {}) {
+  return runSmoothingStage<kind>(x, phase, history, c.brightStep, c.brightNorm, c.brightPreScale,
+                                 source);
 }
 
 template <class Lane>
 inline void runBassis(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
                       const BlockCoefficients& c) {
-  runSmoothing(x, phase, history, c.bassisStep, c.bassisNorm, c.bassisPreScale, 1.0, false,
-               ChunkSample{});
+  runSmoothingStage<Smoothing::kBassis>(x, phase, history, c.bassisStep, c.bassisNorm,
+                                        c.bassisPreScale, ChunkSample{});
+}
+
+// One channel's rate reducer two frames at a time, in the manner of runSmoothingInPairs: the
+// phase and the captures frame by frame, the ramp and its division for both frames at once.
+[[gnu::noinline]] inline void runDownRezInPairs(std::span<double> x, double& sharedPhase,
+                                                ChainMemory<double>& m,
+                                                const BlockCoefficients& c) {
+  const double step = c.downRezStep, norm = c.downRezNorm;
+  const SamplePair normPair = SamplePair::both(norm);
+  const bool ramps = step > 0.0;
+  double phase = sharedPhase, previous = m.heldPrevious, current = m.heldCurrent;
+  const auto advance = [&](std::size_t i) {
+    if (advanceDownRezPhase(phase, step)) captureSample(x[i], previous, current);
+  };
+  std::size_t i = 0;
+  for (; i + 1 < x.size(); i += 2) {
+    advance(i);
+    const double previous0 = previous, current0 = current, t0 = phase;
+    advance(i + 1);
+    const SamplePair y = ramps ? rampOutput(SamplePair{previous0, previous},
+                                            SamplePair{current0, current},
+                                            normPair * SamplePair{t0, phase}, normPair)
+                               : SamplePair{0.0, 0.0};
+    y.store(x[i], x[i + 1]);
+  }
+  if (i < x.size()) {
+    advance(i);
+    x[i] = ramps ? rampOutput(previous, current, norm * phase, norm) : 0.0;
+  }
+  sharedPhase = phase;
+  m.heldPrevious = previous;
+  m.heldCurrent = current;
 }
 
 template <class Lane>
-[[gnu::noinline]] void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>& m,
-                                  const BlockCoefficients& c) {
-  if (!(c.downRezStep < 1.0)) return;
+[[gnu::noinline]] void runDownRezInLanes(std::span<Lane> x, double& sharedPhase,
+                                         ChainMemory<Lane>& m, const BlockCoefficients& c) {
   const Lane step = allLanes<Lane>(c.downRezStep), norm = allLanes<Lane>(c.downRezNorm);
   const bool ramps = c.downRezStep > 0.0;
   Lane phase = allLanes<Lane>(sharedPhase);
@@ -92,6 +189,16 @@ template <class Lane>
   sharedPhase = firstLane(phase);
   m.heldPrevious = previous;
   m.heldCurrent = current;
+}
+
+template <class Lane>
+inline void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>& m,
+                       const BlockCoefficients& c) {
+  if (!(c.downRezStep < 1.0)) return;
+  if constexpr (std::is_same_v<Lane, double>)
+    runDownRezInPairs(x, sharedPhase, m, c);
+  else
+    runDownRezInLanes(x, sharedPhase, m, c);
 }
 
 // One smoothing instance on one frame, for blocks too short for chunks.
@@ -117,15 +224,16 @@ inline Lane smoothingFrame(Lane x, double& sharedPhase, SegmentHistory<Lane>& hi
 template <class Lane, class Head>
 inline Head runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases& phases,
                            const BlockCoefficients& c, Head head) {
+  using detail::Smoothing;
   const bool brightActs = c.brightStep < 1.0;
   const bool bassisActs = c.bassisStep > 0.0;
   if (brightActs)
-    head = detail::runBright(x, phases.bright1Phase, m.bright1, c, 0.5, head);
+    head = detail::runBright<Smoothing::kFirstBright>(x, phases.bright1Phase, m.bright1, c, head);
   else
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = head(i, x[i]);
   if (bassisActs) detail::runBassis(x, phases.bassis1Phase, m.bassis1, c);
   detail::runDownRez(x, phases.downRezPhase, m, c);
-  if (brightActs) detail::runBright(x, phases.bright2Phase, m.bright2, c, 1.0);
+  if (brightActs) detail::runBright<Smoothing::kBright>(x, phases.bright2Phase, m.bright2, c);
   if (bassisActs) detail::runBassis(x, phases.bassis2Phase, m.bassis2, c);
   if (c.outputGain < 1.0) {
     const Lane gain = allLanes<Lane>(c.outputGain);
@@ -144,7 +252,7 @@ inline Lane runChainFrame(Lane x, ChainMemory<Lane>& m, StagePhases& p,
   const bool bassisActs = c.bassisStep > 0.0;
   if (brightActs)
     x = smoothingFrame(x, p.bright1Phase, m.bright1, c.brightStep, c.brightNorm, c.brightPreScale,
-                       0.5, true);
+                       detail::kFirstBrightWeight, true);
   if (bassisActs)
     x = smoothingFrame(x, p.bassis1Phase, m.bassis1, c.bassisStep, c.bassisNorm, c.bassisPreScale,
                        1.0, false);
