@@ -26,11 +26,6 @@ void storeSegment(const SegmentHistory<double>& s, SmoothingHistory& h) {
 constexpr std::uint32_t kChunkFrames = 64;
 constexpr std::uint32_t kFewestChunkFrames = 4;
 
-// The extended sum, rounded to double and then to single precision, as the kernel stores it.
-float dithered(double y, std::uint32_t advancedWord) {
-  return static_cast<float>(extendedDitherSum(y, ditherExponent(y), advancedWord));
-}
-
 // The chain's head for one chunk: reads frame i of the channel, applies the near-zero guard with
 // the word as the previous frame left it, then advances the word and keeps it for the dither.
 struct ChannelHead {
@@ -63,7 +58,7 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
       const double x = replaceNearZero(static_cast<double>(source[k * stride]), word);
       const double y = runChainFrame(x, memory, phases, c);
       word = advanceNoise(word);
-      destination[k * stride] = dithered(y, word);
+      destination[k * stride] = storeWithExtendedDither(y, word);
     }
   }
   std::array<double, kChunkFrames> chunk;
@@ -74,7 +69,7 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
     const ChannelHead head{source + std::size_t{start} * stride, stride, words.data(), word};
     word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head).word;
     for (std::uint32_t i = 0; i < n; ++i)
-      destination[std::size_t{start + i} * stride] = dithered(chunk[i], words[i]);
+      destination[std::size_t{start + i} * stride] = storeWithExtendedDither(chunk[i], words[i]);
   }
   storeSegment(memory.bright1, state.bright1);
   storeSegment(memory.bassis1, state.bassis1);
