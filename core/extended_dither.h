@@ -216,24 +216,6 @@ inline double extendedDitherSum(double y, int exponent, std::uint32_t word) {
     return emulatedExtendedDitherSum(y, exponent, word);
 }
 
-// Whether the dither can leave the stored float alone, read from the sample's bits. The term is
-// at most 2^(e - 51.3) for a float of frexp exponent e, while a unit in the last place of the
-// double sample is at least 2^(e - 54): under seven units, and the extended sum rounds to
-// within one more. The float can then differ from the sample's own rounding only where the
-// sample lies that close to a midpoint between two floats, or outside the normal floats; a
-// margin of 64 units leaves room to spare. Everywhere else no sum needs forming.
-inline bool ditherCannotMoveFloat(double sample) {
-  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;  // what a float drops
-  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
-  constexpr std::uint64_t kMargin = 64;
-  constexpr int kLowestNormalFloat = 1023 - 126, kHighestNormalFloat = 1023 + 127;  // biased
-  const auto bits = std::bit_cast<std::uint64_t>(sample);
-  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t dropped = bits & kDroppedBits;
-  const std::uint64_t distance = dropped > kMidpoint ? dropped - kMidpoint : kMidpoint - dropped;
-  return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && distance > kMargin;
-}
-
 // The kernel's stored sample, with the word already advanced: the extended sum rounded to
 // double and then to single precision, which is the sample's own rounding wherever the dither
 // cannot move it.

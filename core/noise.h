@@ -3,6 +3,7 @@
 // exponent-scaled output dither of the single-precision paths. The dither takes its exponent
 // and its power of two from the bits: frexp and pow would cost tens of nanoseconds a sample.
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -50,12 +51,29 @@ inline constexpr bool noiseWordsClose(std::uint32_t left, std::uint32_t right) {
   return shifted < 2 * kClosenessLimit - 1;
 }
 
+// Two advances at once, from tables. Each xorshift step is linear over the word's bits, so the
+// double advance of a word is the xor of the double advances of its four bytes, each in its
+// place. Four loads and three xors are a shorter path than the six dependent steps of the second
+// advance, and that path is what the right word's rule waits on every frame.
+inline constexpr std::array<std::array<std::uint32_t, 256>, 4> kTwiceAdvancedBytes = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> table{};
+  for (std::uint32_t place = 0; place < 4; ++place)
+    for (std::uint32_t byte = 0; byte < 256; ++byte)
+      table[place][byte] = advanceNoise(advanceNoise(byte << (8 * place)));
+  return table;
+}();
+
+inline constexpr std::uint32_t advanceNoiseTwice(std::uint32_t x) {
+  return kTwiceAdvancedBytes[0][x & 0xFF] ^ kTwiceAdvancedBytes[1][(x >> 8) & 0xFF] ^
+         kTwiceAdvancedBytes[2][(x >> 16) & 0xFF] ^ kTwiceAdvancedBytes[3][x >> 24];
+}
+
 // The right word's advance: once, and once more when it then lies close to the left word
 // (which has already had its advance for this frame). Closeness is a coin toss that no branch
 // predictor guesses, so both candidates are formed and a mask, not a branch, picks one.
 inline constexpr std::uint32_t advanceRightNoise(std::uint32_t right, std::uint32_t left) {
   const std::uint32_t once = advanceNoise(right);
-  const std::uint32_t twice = advanceNoise(once);
+  const std::uint32_t twice = advanceNoiseTwice(right);
   const std::uint32_t pickTwice = 0u - static_cast<std::uint32_t>(noiseWordsClose(left, once));
   return once ^ ((once ^ twice) & pickTwice);
 }
@@ -90,6 +108,25 @@ inline double powerOfTwo(int n) {
 inline double ditherTerm(int exponent, std::uint32_t word) {
   return powerOfTwo(exponent + kExponentAddend) *
          ((static_cast<double>(word) - kWordCentre) * kDitherScale);
+}
+
+// Whether the dither can leave the stored float alone, read from the sample's bits. The term is
+// at most 2^(e - 51.3) for a float of frexp exponent e, while a unit in the last place of the
+// double sample is at least 2^(e - 54): under seven units, and the sum, in double or extended
+// precision, rounds to within one more. The float can then differ from the sample's own
+// rounding only where the sample lies that close to a midpoint between two floats, or outside
+// the normal floats; a margin of 64 units leaves room to spare. Everywhere else the sum need
+// not be formed, though the word still advances.
+inline bool ditherCannotMoveFloat(double sample) {
+  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;  // what a float drops
+  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+  constexpr std::uint64_t kMargin = 64;
+  constexpr int kLowestNormalFloat = 1023 - 126, kHighestNormalFloat = 1023 + 127;  // biased
+  const auto bits = std::bit_cast<std::uint64_t>(sample);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t dropped = bits & kDroppedBits;
+  const std::uint64_t distance = dropped > kMidpoint ? dropped - kMidpoint : kMidpoint - dropped;
+  return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && distance > kMargin;
 }
 
 // Advances the word once and adds the dither it gives; the left (or only) channel.

@@ -77,4 +77,15 @@ inline void storeRounded(SamplePair y, float& left, float& right) {
 
 #endif
 
+// Each lane rounded to a float with the dither of its advanced word; the sums are formed only
+// where one of the floats could move (see ditherCannotMoveFloat), which for a signal is almost
+// never, so the branch is one the processor predicts.
+inline void storeDithered(SamplePair y, std::uint32_t wordL, std::uint32_t wordR, float& left,
+                          float& right) {
+  if (ditherCannotMoveFloat(y.left()) && ditherCannotMoveFloat(y.right()))
+    storeRounded(y, left, right);
+  else
+    storeRounded(addOutputDither(y, wordL, wordR), left, right);
+}
+
 }  // namespace ostrel

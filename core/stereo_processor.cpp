@@ -150,7 +150,7 @@ void processStereo(StereoState& state, const BlockCoefficients& c, const float* 
                    float* const* output, std::int32_t frames) {
   processBlock(state, c, input, frames,
                [output](std::int32_t i, SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
-                 storeRounded(addOutputDither(x, wordL, wordR), output[0][i], output[1][i]);
+                 storeDithered(x, wordL, wordR, output[0][i], output[1][i]);
                });
 }
 

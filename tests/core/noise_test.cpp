@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
+
+#include "core/pair_noise.h"
 
 namespace ostrel {
 namespace {
@@ -24,6 +29,17 @@ TEST(NoiseWord, XorshiftSequence) {
   } steps[] = {{1u, 270369u}, {270369u, 67634689u}, {4294967255u, 10937717u},
                {10937717u, 1561150801u}, {1561150801u, 1095036866u}};
   for (const Step& s : steps) EXPECT_EQ(s.to, advanceNoise(s.from)) << s.from;
+}
+
+// The tables rest on the steps being linear over the bits; any word checks that claim.
+TEST(NoiseWord, TablesAdvanceTwice) {
+  std::mt19937 rng(0x5EED4);
+  for (int i = 0; i < 1'000'000; ++i) {
+    const auto word = static_cast<std::uint32_t>(rng());
+    ASSERT_EQ(advanceNoise(advanceNoise(word)), advanceNoiseTwice(word)) << word;
+  }
+  for (const std::uint32_t word : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 4294967255u})
+    EXPECT_EQ(advanceNoise(advanceNoise(word)), advanceNoiseTwice(word)) << word;
 }
 
 TEST(NoiseWord, ClosenessAroundTheCircle) {
@@ -112,6 +128,47 @@ TEST(OutputDither, AdvancesTheWordBeforeFormingTheTerm) {
   const double r = addOutputDither(0.25, right, left);
   EXPECT_EQ(advanceNoise(advanceNoise(0x10000000u)), right);
   EXPECT_EQ(0.25 + ditherTerm(-1, right), r);
+}
+
+// Samples at every distance up to twice the margin from a midpoint between two floats, in every
+// binade of the normal floats and just outside them, paired with ordinary samples on the other
+// lane: the stereo path's shortcut stores exactly what the full sums give. The dither does move
+// floats near the midpoints, never as far out as the margin.
+TEST(OutputDither, ShortcutStoresWhatTheFullSumGives) {
+  std::mt19937_64 rng(0x5EED3);
+  std::int64_t moved = 0, farthestMoved = 0;
+  for (int biased = 1023 - 128; biased <= 1023 + 128; ++biased) {
+    for (int trial = 0; trial < 24; ++trial) {
+      // A random float significand, then the dropped bits set to the midpoint plus an offset.
+      const std::uint64_t top = (std::uint64_t{static_cast<std::uint32_t>(biased)} << 52) |
+                                (rng() & 0x000FFFFFE0000000u);
+      for (std::int64_t offset = -128; offset <= 128; ++offset) {
+        const auto dropped = static_cast<std::uint64_t>((std::int64_t{1} << 28) + offset);
+        const double near = (trial % 2 ? -1.0 : 1.0) * std::bit_cast<double>(top | dropped);
+        const double other = std::ldexp(static_cast<double>(rng() >> 11), -53);
+        const auto wordL = static_cast<std::uint32_t>(rng());
+        const auto wordR = static_cast<std::uint32_t>(rng());
+        for (const SamplePair y : {SamplePair{near, other}, SamplePair{other, near}}) {
+          float left = 0, right = 0, fullLeft = 0, fullRight = 0;
+          storeDithered(y, wordL, wordR, left, right);
+          storeRounded(addOutputDither(y, wordL, wordR), fullLeft, fullRight);
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(left), std::bit_cast<std::uint32_t>(fullLeft))
+              << std::hexfloat << y.left();
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(right), std::bit_cast<std::uint32_t>(fullRight))
+              << std::hexfloat << y.right();
+        }
+        float full = 0, unused = 0;
+        storeRounded(addOutputDither(SamplePair{near, other}, wordL, wordR), full, unused);
+        if (full != static_cast<float>(near)) {
+          ++moved;
+          farthestMoved = std::max(farthestMoved, offset < 0 ? -offset : offset);
+        }
+      }
+    }
+  }
+  EXPECT_GT(moved, 1000);
+  EXPECT_LT(farthestMoved, 16) << farthestMoved;
+  EXPECT_GE(farthestMoved, 2);  // so a margin of 1 would fail above
 }
 
 }  // namespace
