@@ -4,7 +4,7 @@
 // registers for the whole loop, its on/off test is made once per chunk, and the processor
 // overlaps the frames of one stage instead of waiting on the long path of one frame through
 // all five. The order of operations within each stage and frame is unchanged, so the results
-// are those of the frame-by-frame chain, which runChainFrame gives for blocks too short for
+// are those of the frame-by-frame chain (core/frame_chain.h), which serves blocks too short for
 // chunks. The lane type is a double for one channel or a SamplePair for two; the stage
 // arithmetic is the stages' own. A single channel's stages run two frames at a time, so that
 // the part of each frame that carries nothing to the next still fills both lanes of a pair.
@@ -201,20 +201,6 @@ inline void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>
     runDownRezInLanes(x, sharedPhase, m, c);
 }
 
-// One smoothing instance on one frame, for blocks too short for chunks.
-template <class Lane>
-inline Lane smoothingFrame(Lane x, double& sharedPhase, SegmentHistory<Lane>& history, double step,
-                           double norm, double preScale, double weight, bool brightForm) {
-  Lane phase = allLanes<Lane>(sharedPhase);
-  const Lane stepLanes = allLanes<Lane>(step), normLanes = allLanes<Lane>(norm);
-  const bool reset = advanceSegmentPhase(phase, stepLanes, norm);
-  const CurvePieces<Lane> curve =
-      advanceSegmentChannel(weight != 1.0 ? x * allLanes<Lane>(weight) : x, history, reset, phase,
-                            stepLanes, allLanes<Lane>(preScale));
-  sharedPhase = firstLane(phase);
-  return brightForm ? brightOutput(curve, normLanes) : bassisOutput(x, curve, normLanes);
-}
-
 }  // namespace detail
 
 // Bright, Bassis, DownRez, Bright, Bassis and the level. `head(i, x[i])` gives the chain's
@@ -240,39 +226,6 @@ inline Head runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases&
     for (Lane& s : x) s = s * gain;
   }
   return head;
-}
-
-// The same chain one frame at a time. A chunk's loops cost a few hundred instructions of
-// setting up however few frames they run, which a block of one or two frames cannot spread.
-template <class Lane>
-inline Lane runChainFrame(Lane x, ChainMemory<Lane>& m, StagePhases& p,
-                          const BlockCoefficients& c) {
-  using detail::smoothingFrame;
-  const bool brightActs = c.brightStep < 1.0;
-  const bool bassisActs = c.bassisStep > 0.0;
-  if (brightActs)
-    x = smoothingFrame(x, p.bright1Phase, m.bright1, c.brightStep, c.brightNorm, c.brightPreScale,
-                       detail::kFirstBrightWeight, true);
-  if (bassisActs)
-    x = smoothingFrame(x, p.bassis1Phase, m.bassis1, c.bassisStep, c.bassisNorm, c.bassisPreScale,
-                       1.0, false);
-  if (c.downRezStep < 1.0) {
-    Lane phase = allLanes<Lane>(p.downRezPhase);
-    if (detail::advanceDownRezPhase(phase, allLanes<Lane>(c.downRezStep)))
-      detail::captureSample(x, m.heldPrevious, m.heldCurrent);
-    p.downRezPhase = firstLane(phase);
-    const Lane norm = allLanes<Lane>(c.downRezNorm);
-    x = c.downRezStep > 0.0 ? detail::rampOutput(m.heldPrevious, m.heldCurrent, norm * phase, norm)
-                            : Lane{};
-  }
-  if (brightActs)
-    x = smoothingFrame(x, p.bright2Phase, m.bright2, c.brightStep, c.brightNorm, c.brightPreScale,
-                       1.0, true);
-  if (bassisActs)
-    x = smoothingFrame(x, p.bassis2Phase, m.bassis2, c.bassisStep, c.bassisNorm, c.bassisPreScale,
-                       1.0, false);
-  if (c.outputGain < 1.0) x = x * allLanes<Lane>(c.outputGain);
-  return x;
 }
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "core/block_chain.h"
+#include "core/frame_chain.h"
 #include "core/extended_dither.h"
 #include "core/noise.h"
 
@@ -49,22 +50,23 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
                     std::uint32_t stride) {
   if (frames == 0) return;
   const ExtendedPrecisionScope extendedPrecision;
+  std::uint32_t word = state.noiseWord;
+  if (frames < kFewestChunkFrames) {  // on the record in place
+    for (std::size_t k = 0; k < frames; ++k) {
+      Samples<1> x{replaceNearZero(static_cast<double>(source[k * stride]), word)};
+      runChainFrame(x, Channels<1>{&state}, phases, c);
+      word = advanceNoise(word);
+      destination[k * stride] = storeWithExtendedDither(x[0], word);
+    }
+    state.noiseWord = word;
+    return;
+  }
   ChainMemory<double> memory{segmentOf(state.bright1), segmentOf(state.bassis1),
                              segmentOf(state.bright2), segmentOf(state.bassis2),
                              state.heldPrevious,       state.heldCurrent};
-  std::uint32_t word = state.noiseWord;
-  if (frames < kFewestChunkFrames) {
-    for (std::size_t k = 0; k < frames; ++k) {
-      const double x = replaceNearZero(static_cast<double>(source[k * stride]), word);
-      const double y = runChainFrame(x, memory, phases, c);
-      word = advanceNoise(word);
-      destination[k * stride] = storeWithExtendedDither(y, word);
-    }
-  }
   std::array<double, kChunkFrames> chunk;
   std::array<std::uint32_t, kChunkFrames> words;  // advanced for each frame
-  for (std::uint32_t start = 0; frames >= kFewestChunkFrames && start < frames;
-       start += kChunkFrames) {
+  for (std::uint32_t start = 0; start < frames; start += kChunkFrames) {
     const std::uint32_t n = std::min(kChunkFrames, frames - start);
     const ChannelHead head{source + std::size_t{start} * stride, stride, words.data(), word};
     word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head).word;

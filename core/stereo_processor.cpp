@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/block_chain.h"
+#include "core/frame_chain.h"
 #include "core/noise.h"
 #include "core/pair_noise.h"
 #include "core/sample_pair.h"
@@ -47,7 +48,7 @@ void unpackMemory(const ChainMemory<SamplePair>& m, StereoState& s) {
 // Frames per chunk: enough for the stage loops to overlap their frames, few enough that a
 // chunk of pairs stays in the first-level cache. On the stack: nothing is allocated.
 constexpr std::int32_t kChunkFrames = 64;
-// Shorter blocks go frame by frame: see runChainFrame.
+// Shorter blocks go frame by frame on the records: see core/frame_chain.h.
 constexpr std::int32_t kFewestChunkFrames = 4;
 
 // What the loops carry from frame to frame, besides the phases (used in place in the state).
@@ -56,18 +57,24 @@ struct BlockMemory {
   std::uint32_t wordL, wordR;
 };
 
-// Each frame: the guard with the words as the previous frame left them, the chain, the words'
-// advance, then `finish(frame index, chain output, advanced left word, advanced right word)`.
+// Each frame on the channel records in place: the guard with the words as the previous frame
+// left them, the chain, the words' advance, then `finish(frame index, chain output, advanced
+// left word, advanced right word)`.
 template <class Sample, class Finish>
-void runFrameByFrame(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c,
-                     const Sample* const* input, std::int32_t frames, Finish& finish) {
+void runFrameByFrame(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
+                     std::int32_t frames, Finish& finish) {
+  const Channels<2> channels{&state.left, &state.right};
+  std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   for (std::int32_t i = 0; i < frames; ++i) {
-    const SamplePair x{static_cast<double>(input[0][i]), static_cast<double>(input[1][i])};
-    const SamplePair y = runChainFrame(replaceNearZero(x, m.wordL, m.wordR), m.chain, phases, c);
-    m.wordL = advanceNoise(m.wordL);
-    m.wordR = advanceRightNoise(m.wordR, m.wordL);
-    finish(i, y, m.wordL, m.wordR);
+    Samples<2> x{replaceNearZero(static_cast<double>(input[0][i]), wordL),
+                 replaceNearZero(static_cast<double>(input[1][i]), wordR)};
+    runChainFrame(x, channels, state.phases, c);
+    wordL = advanceNoise(wordL);
+    wordR = advanceRightNoise(wordR, wordL);
+    finish(i, SamplePair{x[0], x[1]}, wordL, wordR);
   }
+  state.left.noiseWord = wordL;
+  state.right.noiseWord = wordR;
 }
 
 // The chain's head for one chunk: reads frame i from the host's buffers, applies the near-zero
@@ -110,18 +117,19 @@ void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c
   }
 }
 
-// Both paths: the block's state in locals for the block, then saved back once.
+// Both paths. In chunks, the block's state is held in pairs for the block, then saved back once.
 template <class Sample, class Finish>
 void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
                   std::int32_t frames, Finish&& finish) {
   if (frames <= 0) return;
+  if (frames < kFewestChunkFrames) {
+    runFrameByFrame(state, c, input, frames, finish);
+    return;
+  }
   BlockMemory m{packMemory(state), state.left.noiseWord, state.right.noiseWord};
   // The stages read and write their phases in the state itself, each on its own: a copy of
   // the record would be read in wider pieces than the last call wrote it.
-  if (frames < kFewestChunkFrames)
-    runFrameByFrame(m, state.phases, c, input, frames, finish);
-  else
-    runInChunks(m, state.phases, c, input, frames, finish);
+  runInChunks(m, state.phases, c, input, frames, finish);
   unpackMemory(m.chain, state);
   state.left.noiseWord = m.wordL;
   state.right.noiseWord = m.wordR;
