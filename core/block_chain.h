@@ -50,30 +50,58 @@ inline constexpr bool kBrightForm = kind != Smoothing::kBassis;
 template <Smoothing kind>
 inline constexpr bool kWeighted = kind == Smoothing::kFirstBright;
 
-// One smoothing instance over a chunk. Its coefficients go to every lane once, and its phase,
-// history and input source live in locals for the loop; the source comes back with whatever
-// it carried.
+// One smoothing instance as the body of a stage loop: its coefficients in every lane, its phase
+// and history in members that stay in registers while the loop runs, then saved back.
+template <Smoothing kind, class Lane>
+class SmoothingLoop {
+ public:
+  SmoothingLoop(double sharedPhase, const SegmentHistory<Lane>& history, double step, double norm,
+                double preScale)
+      : step_(allLanes<Lane>(step)),
+        norm_(allLanes<Lane>(norm)),
+        preScale_(allLanes<Lane>(preScale)),
+        threshold_(norm),
+        phase_(allLanes<Lane>(sharedPhase)),
+        h_(history),
+        twiceMiddle_(h_.middle + h_.middle) {}
+
+  // The instance's output for the frame whose input is `in`.
+  Lane operator()(Lane in) {
+    const bool reset = advanceSegmentPhase(phase_, step_, threshold_);
+    if constexpr (kWeighted<kind>)
+      accumulateSegment(in * allLanes<Lane>(kFirstBrightWeight), h_, reset, step_, preScale_);
+    else
+      accumulateSegment(in, h_, reset, step_, preScale_);
+    if (reset) twiceMiddle_ = h_.middle + h_.middle;
+    const CurvePieces<Lane> curve = curveAt(phase_, twiceMiddle_, h_);
+    if constexpr (kBrightForm<kind>)
+      return brightOutput(curve, norm_);
+    else
+      return bassisOutput(in, curve, norm_);
+  }
+
+  void saveTo(double& sharedPhase, SegmentHistory<Lane>& history) const {
+    sharedPhase = firstLane(phase_);
+    history = h_;
+  }
+
+ private:
+  Lane step_, norm_, preScale_;
+  double threshold_;  // the norm again: the reset compares one lane of the phase with it
+  Lane phase_;
+  SegmentHistory<Lane> h_;
+  Lane twiceMiddle_;  // middle + middle, which changes only when a point is stored
+};
+
+// One smoothing instance over a chunk. The source gives each frame's input and comes back with
+// whatever it carried.
 template <Smoothing kind, class Lane, class Source>
 [[gnu::noinline]] Source runSmoothing(std::span<Lane> x, double& sharedPhase,
                                       SegmentHistory<Lane>& history, double step, double norm,
                                       double preScale, Source source) {
-  const Lane stepLanes = allLanes<Lane>(step), normLanes = allLanes<Lane>(norm);
-  const Lane preScaleLanes = allLanes<Lane>(preScale);
-  const Lane weightLanes = allLanes<Lane>(kFirstBrightWeight);
-  constexpr bool weighted = kWeighted<kind>, brightForm = kBrightForm<kind>;
-  Lane phase = allLanes<Lane>(sharedPhase);
-  SegmentHistory<Lane> h = history;
-  Lane twiceMiddle = h.middle + h.middle;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const Lane in = source(i, x[i]);
-    const bool reset = advanceSegmentPhase(phase, stepLanes, norm);
-    accumulateSegment(weighted ? in * weightLanes : in, h, reset, stepLanes, preScaleLanes);
-    if (reset) twiceMiddle = h.middle + h.middle;
-    const CurvePieces<Lane> curve = curveAt(phase, twiceMiddle, h);
-    x[i] = brightForm ? brightOutput(curve, normLanes) : bassisOutput(in, curve, normLanes);
-  }
-  sharedPhase = firstLane(phase);
-  history = h;
+  SmoothingLoop<kind, Lane> stage(sharedPhase, history, step, norm, preScale);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = stage(source(i, x[i]));
+  stage.saveTo(sharedPhase, history);
   return source;
 }
 
