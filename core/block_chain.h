@@ -38,6 +38,15 @@ struct ChunkSample {
   Lane operator()(std::size_t, Lane sample) { return sample; }
 };
 
+// Where a stage loop puts its output for frame i: back in the chunk, for every stage but the
+// chain's last. The last hands it to the chain's tail instead, which finishes the frame
+// straight into the host's buffer.
+template <class Lane>
+struct ChunkStore {
+  std::span<Lane> x;
+  void operator()(std::size_t i, Lane y) const { x[i] = y; }
+};
+
 // The three kinds of smoothing instance in the chain. The forms differ in their output, and of
 // the input weights only the first Bright instance's is not 1 (x * 1 is x, so only that one
 // multiplies). Fixed at compile time, so a stage loop tests nothing per frame but its phase.
@@ -94,13 +103,13 @@ class SmoothingLoop {
 };
 
 // One smoothing instance over a chunk. The source gives each frame's input and comes back with
-// whatever it carried.
-template <Smoothing kind, class Lane, class Source>
+// whatever it carried; the sink takes each frame's output.
+template <Smoothing kind, class Lane, class Source, class Sink>
 [[gnu::noinline]] Source runSmoothing(std::span<Lane> x, double& sharedPhase,
                                       SegmentHistory<Lane>& history, double step, double norm,
-                                      double preScale, Source source) {
+                                      double preScale, Source source, Sink sink) {
   SmoothingLoop<kind, Lane> stage(sharedPhase, history, step, norm, preScale);
-  for (std::size_t i = 0; i < x.size(); ++i) x[i] = stage(source(i, x[i]));
+  for (std::size_t i = 0; i < x.size(); ++i) sink(i, stage(source(i, x[i])));
   stage.saveTo(sharedPhase, history);
   return source;
 }
@@ -109,10 +118,11 @@ template <Smoothing kind, class Lane, class Source>
 // stored points advance frame by frame as above; the curve and the division, which carry
 // nothing from one frame to the next, run for both frames at once in the lanes of a pair, each
 // lane with the operations its frame alone would get.
-template <Smoothing kind, class Source>
+template <Smoothing kind, class Source, class Sink>
 [[gnu::noinline]] Source runSmoothingInPairs(std::span<double> x, double& sharedPhase,
                                              SegmentHistory<double>& history, double step,
-                                             double norm, double preScale, Source source) {
+                                             double norm, double preScale, Source source,
+                                             Sink sink) {
   const SamplePair normPair = SamplePair::both(norm);
   constexpr double weight = kFirstBrightWeight;
   constexpr bool weighted = kWeighted<kind>, brightForm = kBrightForm<kind>;
@@ -136,39 +146,41 @@ template <Smoothing kind, class Source>
         curveAt(SamplePair{t0, phase}, points.middle + points.middle, points);
     const SamplePair y = brightForm ? brightOutput(curve, normPair)
                                     : bassisOutput(SamplePair{in0, in1}, curve, normPair);
-    y.store(x[i], x[i + 1]);
+    sink(i, y.left());
+    sink(i + 1, y.right());
   }
   if (i < x.size()) {
     const double in = advance(i);
     const CurvePieces<double> curve = curveAt(phase, h.middle + h.middle, h);
-    x[i] = brightForm ? brightOutput(curve, norm) : bassisOutput(in, curve, norm);
+    sink(i, brightForm ? brightOutput(curve, norm) : bassisOutput(in, curve, norm));
   }
   sharedPhase = phase;
   history = h;
   return source;
 }
 
-template <Smoothing kind, class Lane, class Source>
+template <Smoothing kind, class Lane, class Source, class Sink>
 inline Source runSmoothingStage(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
-                                double step, double norm, double preScale, Source source) {
+                                double step, double norm, double preScale, Source source,
+                                Sink sink) {
   if constexpr (std::is_same_v<Lane, double>)
-    return runSmoothingInPairs<kind>(x, phase, history, step, norm, preScale, source);
+    return runSmoothingInPairs<kind>(x, phase, history, step, norm, preScale, source, sink);
   else
-    return runSmoothing<kind>(x, phase, history, step, norm, preScale, source);
+    return runSmoothing<kind>(x, phase, history, step, norm, preScale, source, sink);
 }
 
-template <Smoothing kind, class Lane, class Source = ChunkSample>
+template <Smoothing kind, class Lane, class Source, class Sink>
 inline Source runBright(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
-                        const BlockCoefficients& c, Source source = {}) {
+                        const BlockCoefficients& c, Source source, Sink sink) {
   return runSmoothingStage<kind>(x, phase, history, c.brightStep, c.brightNorm, c.brightPreScale,
-                                 source);
+                                 source, sink);
 }
 
-template <class Lane>
+template <class Lane, class Sink>
 inline void runBassis(std::span<Lane> x, double& phase, SegmentHistory<Lane>& history,
-                      const BlockCoefficients& c) {
+                      const BlockCoefficients& c, Sink sink) {
   runSmoothingStage<Smoothing::kBassis>(x, phase, history, c.bassisStep, c.bassisNorm,
-                                        c.bassisPreScale, ChunkSample{});
+                                        c.bassisPreScale, ChunkSample{}, sink);
 }
 
 // One channel's rate reducer two frames at a time, in the manner of runSmoothingInPairs: the
@@ -234,25 +246,34 @@ inline void runDownRez(std::span<Lane> x, double& sharedPhase, ChainMemory<Lane>
 // Bright, Bassis, DownRez, Bright, Bassis and the level. `head(i, x[i])` gives the chain's
 // input for frame i, through the near-zero guard; it runs inside the first Bright instance's
 // loop, so the noise words' serial advance overlaps that stage's arithmetic instead of
-// running alone before it. The head comes back with what it carried.
-template <class Lane, class Head>
+// running alone before it. The head comes back with what it carried. `tail(i, y)` takes the
+// chain's output for frame i; it runs inside the last Bassis instance's loop, so the outputs
+// do not go through the chunk once more.
+template <class Lane, class Head, class Tail>
 inline Head runChainStages(std::span<Lane> x, ChainMemory<Lane>& m, StagePhases& phases,
-                           const BlockCoefficients& c, Head head) {
+                           const BlockCoefficients& c, Head head, const Tail& tail) {
+  using detail::ChunkSample;
   using detail::Smoothing;
+  const detail::ChunkStore<Lane> store{x};
   const bool brightActs = c.brightStep < 1.0;
   const bool bassisActs = c.bassisStep > 0.0;
+  const bool levels = c.outputGain < 1.0;
+  const Lane gain = allLanes<Lane>(c.outputGain);
+  const auto leveled = [&](std::size_t i, Lane y) { tail(i, levels ? y * gain : y); };
   if (brightActs)
-    head = detail::runBright<Smoothing::kFirstBright>(x, phases.bright1Phase, m.bright1, c, head);
+    head = detail::runBright<Smoothing::kFirstBright>(x, phases.bright1Phase, m.bright1, c, head,
+                                                      store);
   else
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = head(i, x[i]);
-  if (bassisActs) detail::runBassis(x, phases.bassis1Phase, m.bassis1, c);
+  if (bassisActs) detail::runBassis(x, phases.bassis1Phase, m.bassis1, c, store);
   detail::runDownRez(x, phases.downRezPhase, m, c);
-  if (brightActs) detail::runBright<Smoothing::kBright>(x, phases.bright2Phase, m.bright2, c);
-  if (bassisActs) detail::runBassis(x, phases.bassis2Phase, m.bassis2, c);
-  if (c.outputGain < 1.0) {
-    const Lane gain = allLanes<Lane>(c.outputGain);
-    for (Lane& s : x) s = s * gain;
-  }
+  if (brightActs)
+    detail::runBright<Smoothing::kBright>(x, phases.bright2Phase, m.bright2, c, ChunkSample{},
+                                          store);
+  if (bassisActs)
+    detail::runBassis(x, phases.bassis2Phase, m.bassis2, c, leveled);
+  else
+    for (std::size_t i = 0; i < x.size(); ++i) leveled(i, x[i]);
   return head;
 }
 

@@ -69,9 +69,10 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
   for (std::uint32_t start = 0; start < frames; start += kChunkFrames) {
     const std::uint32_t n = std::min(kChunkFrames, frames - start);
     const ChannelHead head{source + std::size_t{start} * stride, stride, words.data(), word};
-    word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head).word;
-    for (std::uint32_t i = 0; i < n; ++i)
-      destination[std::size_t{start + i} * stride] = storeWithExtendedDither(chunk[i], words[i]);
+    const auto tail = [&](std::size_t i, double y) {
+      destination[(start + i) * stride] = storeWithExtendedDither(y, words[i]);
+    };
+    word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head, tail).word;
   }
   storeSegment(memory.bright1, state.bright1);
   storeSegment(memory.bassis1, state.bassis1);

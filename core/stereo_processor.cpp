@@ -99,7 +99,7 @@ struct StereoHead {
   }
 };
 
-// The same per chunk: the head and the stages, then finish.
+// The same per chunk: the head, the stages and the finish in the stage loops.
 template <class Sample, class Finish>
 void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c,
                  const Sample* const* input, std::int32_t frames, Finish& finish) {
@@ -109,11 +109,13 @@ void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c
     const std::int32_t n = std::min(kChunkFrames, frames - start);
     const StereoHead<Sample> head{input[0] + start, input[1] + start, wordsL.data(),
                                   wordsR.data(), m.wordL, m.wordR};
+    const auto tail = [&](std::size_t i, SamplePair y) {
+      finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
+    };
     const StereoHead<Sample> after =
-        runChainStages(std::span<SamplePair>(chunk.data(), n), m.chain, phases, c, head);
+        runChainStages(std::span<SamplePair>(chunk.data(), n), m.chain, phases, c, head, tail);
     m.wordL = after.wordL;
     m.wordR = after.wordR;
-    for (std::int32_t i = 0; i < n; ++i) finish(start + i, chunk[i], wordsL[i], wordsR[i]);
   }
 }
 
