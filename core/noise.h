@@ -117,16 +117,19 @@ inline double ditherTerm(int exponent, std::uint32_t word) {
 // rounding only where the sample lies that close to a midpoint between two floats, or outside
 // the normal floats; a margin of 64 units leaves room to spare. Everywhere else the sum need
 // not be formed, though the word still advances.
+inline constexpr std::uint64_t kFloatDroppedBits = (std::uint64_t{1} << 29) - 1;  // below a float
+inline constexpr std::uint64_t kFloatMidpoint = std::uint64_t{1} << 28;
+inline constexpr std::uint64_t kDitherMargin = 64;
+inline constexpr int kLowestNormalFloat = 1023 - 126;  // as biased double exponents
+inline constexpr int kHighestNormalFloat = 1023 + 127;
+
 inline bool ditherCannotMoveFloat(double sample) {
-  constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;  // what a float drops
-  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
-  constexpr std::uint64_t kMargin = 64;
-  constexpr int kLowestNormalFloat = 1023 - 126, kHighestNormalFloat = 1023 + 127;  // biased
   const auto bits = std::bit_cast<std::uint64_t>(sample);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t dropped = bits & kDroppedBits;
-  const std::uint64_t distance = dropped > kMidpoint ? dropped - kMidpoint : kMidpoint - dropped;
-  return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && distance > kMargin;
+  const std::uint64_t dropped = bits & kFloatDroppedBits;
+  const std::uint64_t distance =
+      dropped > kFloatMidpoint ? dropped - kFloatMidpoint : kFloatMidpoint - dropped;
+  return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && distance > kDitherMargin;
 }
 
 // Advances the word once and adds the dither it gives; the left (or only) channel.
