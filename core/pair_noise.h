@@ -28,11 +28,15 @@ inline __m128d laneConstant(std::uint64_t bits) { return _mm_set1_pd(std::bit_ca
 
 }  // namespace detail
 
+// Both lanes are tested at once; the replacement is formed only when one of them needs it. A
+// signal keeps every sample and digital silence replaces every one, so the branch is one the
+// processor predicts.
 inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
   const __m128d magnitude = _mm_and_pd(x.lanes(), detail::laneConstant(0x7FFFFFFFFFFFFFFFu));
   const __m128d keep =
       _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kNearZeroThreshold)),
                  _mm_cmple_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::max())));
+  if (_mm_movemask_pd(keep) == 0b11) return x;
   const SamplePair replacement = wordsAsPair(wordL, wordR) * kNoiseScale;
   return SamplePair(detail::select(keep, x.lanes(), replacement.lanes()));
 }
