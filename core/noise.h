@@ -3,7 +3,6 @@
 // exponent-scaled output dither of the single-precision paths. The dither takes its exponent
 // and its power of two from the bits: frexp and pow would cost tens of nanoseconds a sample.
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -51,29 +50,12 @@ inline constexpr bool noiseWordsClose(std::uint32_t left, std::uint32_t right) {
   return shifted < 2 * kClosenessLimit - 1;
 }
 
-// Two advances at once, from tables. Each xorshift step is linear over the word's bits, so the
-// double advance of a word is the xor of the double advances of its four bytes, each in its
-// place. Four loads and three xors are a shorter path than the six dependent steps of the second
-// advance, and that path is what the right word's rule waits on every frame.
-inline constexpr std::array<std::array<std::uint32_t, 256>, 4> kTwiceAdvancedBytes = [] {
-  std::array<std::array<std::uint32_t, 256>, 4> table{};
-  for (std::uint32_t place = 0; place < 4; ++place)
-    for (std::uint32_t byte = 0; byte < 256; ++byte)
-      table[place][byte] = advanceNoise(advanceNoise(byte << (8 * place)));
-  return table;
-}();
-
-inline constexpr std::uint32_t advanceNoiseTwice(std::uint32_t x) {
-  return kTwiceAdvancedBytes[0][x & 0xFF] ^ kTwiceAdvancedBytes[1][(x >> 8) & 0xFF] ^
-         kTwiceAdvancedBytes[2][(x >> 16) & 0xFF] ^ kTwiceAdvancedBytes[3][x >> 24];
-}
-
 // The right word's advance: once, and once more when it then lies close to the left word
 // (which has already had its advance for this frame). Closeness is a coin toss that no branch
 // predictor guesses, so both candidates are formed and a mask, not a branch, picks one.
 inline constexpr std::uint32_t advanceRightNoise(std::uint32_t right, std::uint32_t left) {
   const std::uint32_t once = advanceNoise(right);
-  const std::uint32_t twice = advanceNoiseTwice(right);
+  const std::uint32_t twice = advanceNoise(once);
   const std::uint32_t pickTwice = 0u - static_cast<std::uint32_t>(noiseWordsClose(left, once));
   return once ^ ((once ^ twice) & pickTwice);
 }

@@ -31,17 +31,6 @@ TEST(NoiseWord, XorshiftSequence) {
   for (const Step& s : steps) EXPECT_EQ(s.to, advanceNoise(s.from)) << s.from;
 }
 
-// The tables rest on the steps being linear over the bits; any word checks that claim.
-TEST(NoiseWord, TablesAdvanceTwice) {
-  std::mt19937 rng(0x5EED4);
-  for (int i = 0; i < 1'000'000; ++i) {
-    const auto word = static_cast<std::uint32_t>(rng());
-    ASSERT_EQ(advanceNoise(advanceNoise(word)), advanceNoiseTwice(word)) << word;
-  }
-  for (const std::uint32_t word : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 4294967255u})
-    EXPECT_EQ(advanceNoise(advanceNoise(word)), advanceNoiseTwice(word)) << word;
-}
-
 TEST(NoiseWord, ClosenessAroundTheCircle) {
   struct Pair {
     std::uint32_t left, right;
