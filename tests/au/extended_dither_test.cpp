@@ -13,6 +13,7 @@
 #include <random>
 
 #include "tests/au/x87_control.h"
+#include "tests/reference/near_float_midpoints.h"
 
 namespace ostrel {
 namespace {
@@ -171,36 +172,24 @@ TEST(ExtendedDither, EmulationMatchesNativeBitForBit) {
   EXPECT_GT(differFromDoublePath, 1000);
 }
 
-// Samples at every distance up to twice the margin from a midpoint between two floats, in every
-// binade of the normal floats and just outside them, with random words: the shortcut stores
-// exactly what the full sum gives. The dither does move floats near the midpoints, never as far
-// out as the margin.
+// Samples at every distance up to twice the margin from a midpoint between two floats, with
+// random words: the shortcut stores exactly what the full sum gives. The dither does move floats
+// near the midpoints, never as far out as the margin.
 TEST(ExtendedDither, ShortcutStoresWhatTheFullSumGives) {
   std::mt19937_64 rng(0x5EED2);
   std::int64_t moved = 0, farthestMoved = 0;
-  for (int biased = 1023 - 128; biased <= 1023 + 128; ++biased) {
-    for (int trial = 0; trial < 24; ++trial) {
-      // A random float significand, then the dropped bits set to the midpoint plus an offset.
-      const std::uint64_t top = (std::uint64_t{static_cast<std::uint32_t>(biased)} << 52) |
-                                (rng() & 0x000FFFFFE0000000u);
-      for (std::int64_t offset = -128; offset <= 128; ++offset) {
-        const auto dropped = static_cast<std::uint64_t>((std::int64_t{1} << 28) + offset);
-        for (const double sign : {1.0, -1.0}) {
-          const double y = sign * std::bit_cast<double>(top | dropped);
-          const auto word = static_cast<std::uint32_t>(rng());
-          const float full =
-              static_cast<float>(extendedDitherSum(y, ditherExponent(y), word));
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(storeWithExtendedDither(y, word)),
-                    std::bit_cast<std::uint32_t>(full))
-              << std::hexfloat << y << " word " << std::dec << word;
-          if (full != static_cast<float>(y)) {
-            ++moved;
-            farthestMoved = std::max(farthestMoved, offset < 0 ? -offset : offset);
-          }
-        }
-      }
+  reference::forEachSampleNearAFloatMidpoint(rng, [&](double y, std::int64_t distance) {
+    if (testing::Test::HasFatalFailure()) return;  // one report is enough
+    const auto word = static_cast<std::uint32_t>(rng());
+    const float full = static_cast<float>(extendedDitherSum(y, ditherExponent(y), word));
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(storeWithExtendedDither(y, word)),
+              std::bit_cast<std::uint32_t>(full))
+        << std::hexfloat << y << " word " << std::dec << word;
+    if (full != static_cast<float>(y)) {
+      ++moved;
+      farthestMoved = std::max(farthestMoved, distance);
     }
-  }
+  });
   EXPECT_GT(moved, 1000);
   EXPECT_LT(farthestMoved, 16);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pair_noise.h"
+#include "tests/reference/near_float_midpoints.h"
 
 namespace ostrel {
 namespace {
@@ -119,42 +120,33 @@ TEST(OutputDither, AdvancesTheWordBeforeFormingTheTerm) {
   EXPECT_EQ(0.25 + ditherTerm(-1, right), r);
 }
 
-// Samples at every distance up to twice the margin from a midpoint between two floats, in every
-// binade of the normal floats and just outside them, paired with ordinary samples on the other
-// lane: the stereo path's shortcut stores exactly what the full sums give. The dither does move
-// floats near the midpoints, never as far out as the margin.
+// Samples at every distance up to twice the margin from a midpoint between two floats, paired
+// with ordinary samples on the other lane: the stereo path's shortcut stores exactly what the
+// full sums give. The dither does move floats near the midpoints, never as far out as the margin.
 TEST(OutputDither, ShortcutStoresWhatTheFullSumGives) {
   std::mt19937_64 rng(0x5EED3);
   std::int64_t moved = 0, farthestMoved = 0;
-  for (int biased = 1023 - 128; biased <= 1023 + 128; ++biased) {
-    for (int trial = 0; trial < 24; ++trial) {
-      // A random float significand, then the dropped bits set to the midpoint plus an offset.
-      const std::uint64_t top = (std::uint64_t{static_cast<std::uint32_t>(biased)} << 52) |
-                                (rng() & 0x000FFFFFE0000000u);
-      for (std::int64_t offset = -128; offset <= 128; ++offset) {
-        const auto dropped = static_cast<std::uint64_t>((std::int64_t{1} << 28) + offset);
-        const double near = (trial % 2 ? -1.0 : 1.0) * std::bit_cast<double>(top | dropped);
-        const double other = std::ldexp(static_cast<double>(rng() >> 11), -53);
-        const auto wordL = static_cast<std::uint32_t>(rng());
-        const auto wordR = static_cast<std::uint32_t>(rng());
-        for (const SamplePair y : {SamplePair{near, other}, SamplePair{other, near}}) {
-          float left = 0, right = 0, fullLeft = 0, fullRight = 0;
-          storeDithered(y, wordL, wordR, left, right);
-          storeRounded(addOutputDither(y, wordL, wordR), fullLeft, fullRight);
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(left), std::bit_cast<std::uint32_t>(fullLeft))
-              << std::hexfloat << y.left();
-          ASSERT_EQ(std::bit_cast<std::uint32_t>(right), std::bit_cast<std::uint32_t>(fullRight))
-              << std::hexfloat << y.right();
-        }
-        float full = 0, unused = 0;
-        storeRounded(addOutputDither(SamplePair{near, other}, wordL, wordR), full, unused);
-        if (full != static_cast<float>(near)) {
-          ++moved;
-          farthestMoved = std::max(farthestMoved, offset < 0 ? -offset : offset);
-        }
-      }
+  reference::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t distance) {
+    if (testing::Test::HasFatalFailure()) return;  // one report is enough
+    const double other = std::ldexp(static_cast<double>(rng() >> 11), -53);
+    const auto wordL = static_cast<std::uint32_t>(rng());
+    const auto wordR = static_cast<std::uint32_t>(rng());
+    for (const SamplePair y : {SamplePair{near, other}, SamplePair{other, near}}) {
+      float left = 0, right = 0, fullLeft = 0, fullRight = 0;
+      storeDithered(y, wordL, wordR, left, right);
+      storeRounded(addOutputDither(y, wordL, wordR), fullLeft, fullRight);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(left), std::bit_cast<std::uint32_t>(fullLeft))
+          << std::hexfloat << y.left();
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(right), std::bit_cast<std::uint32_t>(fullRight))
+          << std::hexfloat << y.right();
     }
-  }
+    float full = 0, unused = 0;
+    storeRounded(addOutputDither(SamplePair{near, other}, wordL, wordR), full, unused);
+    if (full != static_cast<float>(near)) {
+      ++moved;
+      farthestMoved = std::max(farthestMoved, distance);
+    }
+  });
   EXPECT_GT(moved, 1000);
   EXPECT_LT(farthestMoved, 16) << farthestMoved;
   EXPECT_GE(farthestMoved, 2);  // so a margin of 1 would fail above
