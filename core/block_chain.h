@@ -52,8 +52,6 @@ struct ChunkStore {
 // multiplies). Fixed at compile time, so a stage loop tests nothing per frame but its phase.
 enum class Smoothing { kFirstBright, kBright, kBassis };
 
-inline constexpr double kFirstBrightWeight = 0.5;
-
 template <Smoothing kind>
 inline constexpr bool kBrightForm = kind != Smoothing::kBassis;
 template <Smoothing kind>

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "core/block_chain.h"
-#include "core/frame_chain.h"
 #include "core/extended_dither.h"
+#include "core/frame_chain.h"
 #include "core/noise.h"
 
 namespace ostrel {

@@ -25,7 +25,8 @@ inline void runChainFrame(Samples<N>& x, const Channels<N>& channel, StagePhases
     bright2[i] = &channel[i]->bright2;
     bassis2[i] = &channel[i]->bassis2;
   }
-  applyBright(x, p.bright1Phase, bright1, c.brightStep, c.brightNorm, c.brightPreScale, 0.5);
+  applyBright(x, p.bright1Phase, bright1, c.brightStep, c.brightNorm, c.brightPreScale,
+              kFirstBrightWeight);
   applyBassis(x, p.bassis1Phase, bassis1, c.bassisStep, c.bassisNorm, c.bassisPreScale);
   applyDownRez(x, p.downRezPhase, channel, c.downRezStep, c.downRezNorm);
   applyBright(x, p.bright2Phase, bright2, c.brightStep, c.brightNorm, c.brightPreScale, 1.0);

@@ -13,6 +13,9 @@
 
 namespace ostrel {
 
+// The first Bright instance's input weight; every other instance's is 1.
+inline constexpr double kFirstBrightWeight = 0.5;
+
 template <std::size_t N>
 using Samples = std::array<double, N>;
 
