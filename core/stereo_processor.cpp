@@ -79,7 +79,7 @@ void runFrameByFrame(StereoState& state, const BlockCoefficients& c, const Sampl
 
 // The chain's head for one chunk: reads frame i from the host's buffers, applies the near-zero
 // guard with the words as the previous frame left them, then advances the words and keeps them
-// for the finishing pass.
+// for the chain's tail, where the dither needs them.
 template <class Sample>
 struct StereoHead {
   const Sample* inL;
