@@ -6,20 +6,13 @@
 #include <span>
 
 #include "core/block_chain.h"
+#include "core/channel_records.h"
 #include "core/extended_dither.h"
 #include "core/frame_chain.h"
 #include "core/noise.h"
 
 namespace ostrel {
 namespace {
-
-SegmentHistory<double> segmentOf(const SmoothingHistory& h) {
-  return {h.accumulator, h.newest, h.middle, h.oldest};
-}
-
-void storeSegment(const SegmentHistory<double>& s, SmoothingHistory& h) {
-  h = {s.accumulator, s.newest, s.middle, s.oldest};
-}
 
 // As in the stereo processor: enough frames for a stage loop to overlap them, few enough to
 // stay in the first-level cache. On the stack: nothing is allocated. Shorter blocks than a few
@@ -53,17 +46,15 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
   std::uint32_t word = state.noiseWord;
   if (frames < kFewestChunkFrames) {  // on the record in place
     for (std::size_t k = 0; k < frames; ++k) {
-      Samples<1> x{replaceNearZero(static_cast<double>(source[k * stride]), word)};
-      runChainFrame(x, Channels<1>{&state}, phases, c);
+      const double x = replaceNearZero(static_cast<double>(source[k * stride]), word);
+      const double y = runChainFrame(x, OneRecord{state}, phases, c);
       word = advanceNoise(word);
-      destination[k * stride] = storeWithExtendedDither(x[0], word);
+      destination[k * stride] = storeWithExtendedDither(y, word);
     }
     state.noiseWord = word;
     return;
   }
-  ChainMemory<double> memory{segmentOf(state.bright1), segmentOf(state.bassis1),
-                             segmentOf(state.bright2), segmentOf(state.bassis2),
-                             state.heldPrevious,       state.heldCurrent};
+  ChainMemory<double> memory = loadChainMemory(OneRecord{state});
   std::array<double, kChunkFrames> chunk;
   std::array<std::uint32_t, kChunkFrames> words;  // advanced for each frame
   for (std::uint32_t start = 0; start < frames; start += kChunkFrames) {
@@ -74,12 +65,7 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
     };
     word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head, tail).word;
   }
-  storeSegment(memory.bright1, state.bright1);
-  storeSegment(memory.bassis1, state.bassis1);
-  storeSegment(memory.bright2, state.bright2);
-  storeSegment(memory.bassis2, state.bassis2);
-  state.heldPrevious = memory.heldPrevious;
-  state.heldCurrent = memory.heldCurrent;
+  storeChainMemory(OneRecord{state}, memory);
   state.noiseWord = word;
 }
 

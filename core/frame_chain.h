@@ -1,40 +1,67 @@
 #pragma once
-// The chain one frame at a time, on the channels' own records in place: for blocks of a frame or
-// two, where a chunk's loops, and packing the records into lanes and back, would cost more
-// than the frames themselves. The stage functions are those the chunked chain runs, so the
-// results are the same.
+// The chain one frame at a time, on the channels' own records: for blocks of a frame or two,
+// where a chunk's loops, and holding every record in lanes for the block, would cost more than
+// the frames themselves. Each stage reads its fields from the records and writes them back, and
+// runs the loop body the chunked chain runs, so the results are the same.
 
-#include <cstddef>
-
-#include "core/block_coefficients.h"
-#include "core/channel_state.h"
-#include "core/downrez_stage.h"
-#include "core/smoothing_stage.h"
+#include "core/block_chain.h"
+#include "core/channel_records.h"
 
 namespace ostrel {
+namespace detail {
 
-// Bright, Bassis, DownRez, Bright, Bassis and the level on one frame of N channels, which have
-// been through the near-zero guard. Always inlined: called out of line, the frame's samples
-// would go through memory between the caller and the stages, which costs a block of one frame
-// about a quarter of its time.
-template <std::size_t N>
-[[gnu::always_inline]] inline void runChainFrame(Samples<N>& x, const Channels<N>& channel,
-                                                 StagePhases& p, const BlockCoefficients& c) {
-  Histories<N> bright1, bassis1, bright2, bassis2;
-  for (std::size_t i = 0; i < N; ++i) {
-    bright1[i] = &channel[i]->bright1;
-    bassis1[i] = &channel[i]->bassis1;
-    bright2[i] = &channel[i]->bright2;
-    bassis2[i] = &channel[i]->bassis2;
+template <Smoothing kind, class Records, class Lane = typename Records::Lane>
+[[gnu::always_inline]] inline Lane smoothingFrame(Lane x, double& phase, const Records& records,
+                                                  HistoryField which, double step, double norm,
+                                                  double preScale) {
+  SmoothingLoop<kind, Lane> stage(phase, records.load(which), step, norm, preScale);
+  const Lane y = stage(x);
+  SegmentHistory<Lane> history;
+  stage.saveTo(phase, history);
+  records.store(which, history);
+  return y;
+}
+
+}  // namespace detail
+
+// Bright, Bassis, DownRez, Bright, Bassis and the level on one frame, which has been through
+// the near-zero guard. Always inlined: called out of line, the frame's samples would go through
+// memory between the caller and the stages, which costs a block of one frame about a quarter of
+// its time.
+template <class Records, class Lane = typename Records::Lane>
+[[gnu::always_inline]] inline Lane runChainFrame(Lane x, const Records& r, StagePhases& p,
+                                                 const BlockCoefficients& c) {
+  using detail::Smoothing;
+  using detail::smoothingFrame;
+  const bool brightActs = c.brightStep < 1.0;
+  const bool bassisActs = c.bassisStep > 0.0;
+  if (brightActs)
+    x = smoothingFrame<Smoothing::kFirstBright>(x, p.bright1Phase, r, &ChannelState::bright1,
+                                                c.brightStep, c.brightNorm, c.brightPreScale);
+  if (bassisActs)
+    x = smoothingFrame<Smoothing::kBassis>(x, p.bassis1Phase, r, &ChannelState::bassis1,
+                                           c.bassisStep, c.bassisNorm, c.bassisPreScale);
+  if (c.downRezStep < 1.0) {
+    Lane phase = allLanes<Lane>(p.downRezPhase);
+    Lane previous = r.load(&ChannelState::heldPrevious);
+    Lane current = r.load(&ChannelState::heldCurrent);
+    if (detail::advanceDownRezPhase(phase, allLanes<Lane>(c.downRezStep))) {
+      detail::captureSample(x, previous, current);
+      r.store(&ChannelState::heldPrevious, previous);
+      r.store(&ChannelState::heldCurrent, current);
+    }
+    p.downRezPhase = firstLane(phase);
+    const Lane norm = allLanes<Lane>(c.downRezNorm);
+    x = c.downRezStep > 0.0 ? detail::rampOutput(previous, current, norm * phase, norm) : Lane{};
   }
-  applyBright(x, p.bright1Phase, bright1, c.brightStep, c.brightNorm, c.brightPreScale,
-              kFirstBrightWeight);
-  applyBassis(x, p.bassis1Phase, bassis1, c.bassisStep, c.bassisNorm, c.bassisPreScale);
-  applyDownRez(x, p.downRezPhase, channel, c.downRezStep, c.downRezNorm);
-  applyBright(x, p.bright2Phase, bright2, c.brightStep, c.brightNorm, c.brightPreScale, 1.0);
-  applyBassis(x, p.bassis2Phase, bassis2, c.bassisStep, c.bassisNorm, c.bassisPreScale);
-  if (c.outputGain < 1.0)
-    for (double& s : x) s = s * c.outputGain;
+  if (brightActs)
+    x = smoothingFrame<Smoothing::kBright>(x, p.bright2Phase, r, &ChannelState::bright2,
+                                           c.brightStep, c.brightNorm, c.brightPreScale);
+  if (bassisActs)
+    x = smoothingFrame<Smoothing::kBassis>(x, p.bassis2Phase, r, &ChannelState::bassis2,
+                                           c.bassisStep, c.bassisNorm, c.bassisPreScale);
+  if (c.outputGain < 1.0) x = x * allLanes<Lane>(c.outputGain);
+  return x;
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/block_chain.h"
+#include "core/channel_records.h"
 #include "core/frame_chain.h"
 #include "core/noise.h"
 #include "core/pair_noise.h"
@@ -13,42 +14,10 @@
 namespace ostrel {
 namespace {
 
-// Left and right of each state field side by side, in the lanes of a SamplePair.
-SegmentHistory<SamplePair> packHistories(const SmoothingHistory& l, const SmoothingHistory& r) {
-  return {SamplePair::load(l.accumulator, r.accumulator), SamplePair::load(l.newest, r.newest),
-          SamplePair::load(l.middle, r.middle), SamplePair::load(l.oldest, r.oldest)};
-}
-
-void unpackHistories(const SegmentHistory<SamplePair>& pair, SmoothingHistory& l,
-                     SmoothingHistory& r) {
-  pair.accumulator.store(l.accumulator, r.accumulator);
-  pair.newest.store(l.newest, r.newest);
-  pair.middle.store(l.middle, r.middle);
-  pair.oldest.store(l.oldest, r.oldest);
-}
-
-ChainMemory<SamplePair> packMemory(const StereoState& s) {
-  return {packHistories(s.left.bright1, s.right.bright1),
-          packHistories(s.left.bassis1, s.right.bassis1),
-          packHistories(s.left.bright2, s.right.bright2),
-          packHistories(s.left.bassis2, s.right.bassis2),
-          SamplePair::load(s.left.heldPrevious, s.right.heldPrevious),
-          SamplePair::load(s.left.heldCurrent, s.right.heldCurrent)};
-}
-
-void unpackMemory(const ChainMemory<SamplePair>& m, StereoState& s) {
-  unpackHistories(m.bright1, s.left.bright1, s.right.bright1);
-  unpackHistories(m.bassis1, s.left.bassis1, s.right.bassis1);
-  unpackHistories(m.bright2, s.left.bright2, s.right.bright2);
-  unpackHistories(m.bassis2, s.left.bassis2, s.right.bassis2);
-  m.heldPrevious.store(s.left.heldPrevious, s.right.heldPrevious);
-  m.heldCurrent.store(s.left.heldCurrent, s.right.heldCurrent);
-}
-
 // Frames per chunk: enough for the stage loops to overlap their frames, few enough that a
 // chunk of pairs stays in the first-level cache. On the stack: nothing is allocated.
 constexpr std::int32_t kChunkFrames = 64;
-// Shorter blocks go frame by frame on the records: see core/frame_chain.h.
+// Shorter blocks go frame by frame on the records (core/frame_chain.h).
 constexpr std::int32_t kFewestChunkFrames = 4;
 
 // What the loops carry from frame to frame, besides the phases (used in place in the state).
@@ -57,21 +26,20 @@ struct BlockMemory {
   std::uint32_t wordL, wordR;
 };
 
-// Each frame on the channel records in place: the guard with the words as the previous frame
-// left them, the chain, the words' advance, then `finish(frame index, chain output, advanced
-// left word, advanced right word)`.
+// Each frame on the channel records: the guard with the words as the previous frame left them,
+// the chain, the words' advance, then `finish(frame index, chain output, advanced left word,
+// advanced right word)`.
 template <class Sample, class Finish>
 void runFrameByFrame(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
                      std::int32_t frames, Finish& finish) {
-  const Channels<2> channels{&state.left, &state.right};
+  const TwoRecords records{state.left, state.right};
   std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   for (std::int32_t i = 0; i < frames; ++i) {
-    Samples<2> x{replaceNearZero(static_cast<double>(input[0][i]), wordL),
-                 replaceNearZero(static_cast<double>(input[1][i]), wordR)};
-    runChainFrame(x, channels, state.phases, c);
+    const SamplePair x{static_cast<double>(input[0][i]), static_cast<double>(input[1][i])};
+    const SamplePair y = runChainFrame(replaceNearZero(x, wordL, wordR), records, state.phases, c);
     wordL = advanceNoise(wordL);
     wordR = advanceRightNoise(wordR, wordL);
-    finish(i, SamplePair{x[0], x[1]}, wordL, wordR);
+    finish(i, y, wordL, wordR);
   }
   state.left.noiseWord = wordL;
   state.right.noiseWord = wordR;
@@ -128,11 +96,12 @@ void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* 
     runFrameByFrame(state, c, input, frames, finish);
     return;
   }
-  BlockMemory m{packMemory(state), state.left.noiseWord, state.right.noiseWord};
+  const TwoRecords records{state.left, state.right};
+  BlockMemory m{loadChainMemory(records), state.left.noiseWord, state.right.noiseWord};
   // The stages read and write their phases in the state itself, each on its own: a copy of
   // the record would be read in wider pieces than the last call wrote it.
   runInChunks(m, state.phases, c, input, frames, finish);
-  unpackMemory(m.chain, state);
+  storeChainMemory(records, m.chain);
   state.left.noiseWord = m.wordL;
   state.right.noiseWord = m.wordR;
 }
