@@ -26,5 +26,7 @@ for target in win64:x86_64 win32:i686; do
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$arch.cmake"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # Under load, wine now and then fails to start a program at all ("ShellExecuteEx failed").
+  # A test gets a second run for that; one that fails twice has really failed.
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2
 done
