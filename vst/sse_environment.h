@@ -2,9 +2,11 @@
 // Processing runs in the IEEE default environment whatever the host left in the SSE control
 // register: round to nearest, no flush-to-zero, no denormals-are-zero, every exception
 // masked. Hosts do set flush-to-zero or other modes for their own code, and the output must
-// not depend on it. The host's register comes back unchanged on exit. Plain register
-// instructions, no system call: safe on the audio thread. Writing the register is the costly
-// part, so a host that already runs in the default mode is left alone.
+// not depend on it. The host's mode comes back unchanged on exit. Plain register instructions,
+// no system call: safe on the audio thread. Writing the register is the costly part, so when
+// the host already runs in the default mode, whatever its exception flags, the register is not
+// written at all and the flags processing raises stay raised, as after any call: the calling
+// conventions leave those status bits to the caller.
 
 #include <cstdint>
 
@@ -17,11 +19,12 @@ namespace ostrel {
 class DefaultSseEnvironment {
  public:
 #if defined(__SSE2__)
-  DefaultSseEnvironment() : hosts_(_mm_getcsr()) {
-    if (hosts_ != kDefault) _mm_setcsr(kDefault);
+  DefaultSseEnvironment()
+      : hosts_(_mm_getcsr()), changesMode_((hosts_ & ~kExceptionFlags) != kDefault) {
+    if (changesMode_) _mm_setcsr(kDefault);
   }
   ~DefaultSseEnvironment() {
-    if (hosts_ != kDefault) _mm_setcsr(hosts_);
+    if (changesMode_) _mm_setcsr(hosts_);
   }
 #else
   DefaultSseEnvironment() {}
@@ -32,7 +35,9 @@ class DefaultSseEnvironment {
  private:
 #if defined(__SSE2__)
   static constexpr std::uint32_t kDefault = 0x1F80;  // all exceptions masked, nearest, no FTZ/DAZ
+  static constexpr std::uint32_t kExceptionFlags = 0x3F;  // sticky status bits, not the mode
   std::uint32_t hosts_;
+  bool changesMode_;
 #endif
 };
 

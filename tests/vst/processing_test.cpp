@@ -266,6 +266,18 @@ TEST(ProcessingState, TheHostsSseModesNeitherChangeTheOutputNorAreLost) {
     EXPECT_EQ(mode, afterDouble);
     expectSameBits(expectedD, outD, kFrames, "processDoubleReplacing");
   }
+  // A host already in the default mode keeps it, with or without exception flags raised; the
+  // flags processing raises may stay, as after any call.
+  for (unsigned flags : {0x00u, 0x3Fu}) {
+    float left = 0.25f, right = -0.25f;
+    float* io[] = {&left, &right};
+    _mm_setcsr(kDefault | flags);
+    fx.processReplacing(io, io, 1);
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(kDefault);
+    EXPECT_EQ(kDefault, after & ~0x3Fu) << flags;
+    EXPECT_EQ(flags, after & flags) << "flags the host had raised were cleared";
+  }
 }
 #endif
 
