@@ -213,20 +213,40 @@ inline void runBassis(std::span<Lane> x, double& phase, SegmentHistory<Lane>& hi
   m.heldCurrent = current;
 }
 
+// The rate reducer as the body of a stage loop, in the manner of SmoothingLoop.
+template <class Lane>
+class DownRezLoop {
+ public:
+  DownRezLoop(double sharedPhase, Lane heldPrevious, Lane heldCurrent, const BlockCoefficients& c)
+      : step_(allLanes<Lane>(c.downRezStep)),
+        norm_(allLanes<Lane>(c.downRezNorm)),
+        phase_(allLanes<Lane>(sharedPhase)),
+        previous_(heldPrevious),
+        current_(heldCurrent),
+        ramps_(c.downRezStep > 0.0) {}
+
+  Lane operator()(Lane in) {
+    if (advanceDownRezPhase(phase_, step_)) captureSample(in, previous_, current_);
+    return ramps_ ? rampOutput(previous_, current_, norm_ * phase_, norm_) : Lane{};
+  }
+
+  void saveTo(double& sharedPhase, Lane& heldPrevious, Lane& heldCurrent) const {
+    sharedPhase = firstLane(phase_);
+    heldPrevious = previous_;
+    heldCurrent = current_;
+  }
+
+ private:
+  Lane step_, norm_, phase_, previous_, current_;
+  bool ramps_;  // DownRez 0 gives silence, with the phase standing still
+};
+
 template <class Lane>
 [[gnu::noinline]] void runDownRezInLanes(std::span<Lane> x, double& sharedPhase,
                                          ChainMemory<Lane>& m, const BlockCoefficients& c) {
-  const Lane step = allLanes<Lane>(c.downRezStep), norm = allLanes<Lane>(c.downRezNorm);
-  const bool ramps = c.downRezStep > 0.0;
-  Lane phase = allLanes<Lane>(sharedPhase);
-  Lane previous = m.heldPrevious, current = m.heldCurrent;
-  for (Lane& s : x) {
-    if (advanceDownRezPhase(phase, step)) captureSample(s, previous, current);
-    s = ramps ? rampOutput(previous, current, norm * phase, norm) : Lane{};
-  }
-  sharedPhase = firstLane(phase);
-  m.heldPrevious = previous;
-  m.heldCurrent = current;
+  DownRezLoop<Lane> stage(sharedPhase, m.heldPrevious, m.heldCurrent, c);
+  for (Lane& s : x) s = stage(s);
+  stage.saveTo(sharedPhase, m.heldPrevious, m.heldCurrent);
 }
 
 template <class Lane>

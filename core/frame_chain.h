@@ -42,17 +42,13 @@ template <class Records, class Lane = typename Records::Lane>
     x = smoothingFrame<Smoothing::kBassis>(x, p.bassis1Phase, r, &ChannelState::bassis1,
                                            c.bassisStep, c.bassisNorm, c.bassisPreScale);
   if (c.downRezStep < 1.0) {
-    Lane phase = allLanes<Lane>(p.downRezPhase);
-    Lane previous = r.load(&ChannelState::heldPrevious);
-    Lane current = r.load(&ChannelState::heldCurrent);
-    if (detail::advanceDownRezPhase(phase, allLanes<Lane>(c.downRezStep))) {
-      detail::captureSample(x, previous, current);
-      r.store(&ChannelState::heldPrevious, previous);
-      r.store(&ChannelState::heldCurrent, current);
-    }
-    p.downRezPhase = firstLane(phase);
-    const Lane norm = allLanes<Lane>(c.downRezNorm);
-    x = c.downRezStep > 0.0 ? detail::rampOutput(previous, current, norm * phase, norm) : Lane{};
+    detail::DownRezLoop<Lane> stage(p.downRezPhase, r.load(&ChannelState::heldPrevious),
+                                    r.load(&ChannelState::heldCurrent), c);
+    x = stage(x);
+    Lane previous, current;
+    stage.saveTo(p.downRezPhase, previous, current);
+    r.store(&ChannelState::heldPrevious, previous);
+    r.store(&ChannelState::heldCurrent, current);
   }
   if (brightActs)
     x = smoothingFrame<Smoothing::kBright>(x, p.bright2Phase, r, &ChannelState::bright2,
