@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <unordered_map>
 #include <vector>
 
@@ -109,6 +110,12 @@ struct RenderCase {
   Float64 rate;
   Layout layout;
 };
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+  *os << c.channels << " channels, " << c.rate << " Hz, "
+      << (c.layout.interleaved ? "interleaved" : "not interleaved")
+      << (c.layout.inPlace ? ", in place" : ", apart");
+}
 
 class EveryLayout : public Rendering, public ::testing::WithParamInterface<RenderCase> {};
 

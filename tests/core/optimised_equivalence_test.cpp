@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,6 +200,12 @@ struct SessionPlan {
   std::int64_t frames;  // at least this many frames in total
   bool mixPrecisions;   // switch between the two paths from call to call, as some hosts do
 };
+
+// Without this, the test's name would show the plan's raw bytes, padding included.
+void PrintTo(const SessionPlan& plan, std::ostream* os) {
+  *os << "seed " << std::hex << plan.seed << std::dec << ", " << plan.frames << " frames"
+      << (plan.mixPrecisions ? ", both precisions" : ", single precision");
+}
 
 // One call of both implementations on the same block, in either precision; the output arrays
 // are one longer than the block, and that last sample must stay untouched.
