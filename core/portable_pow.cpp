@@ -178,6 +178,7 @@ Dd logDd(double x) {
 }
 
 // e^t for |t| < 800, to about 2^-100 relative, rounded once; subnormal results included.
+// Within that range kd below is at most about 1155 in magnitude, so its conversion is defined.
 double expDd(Dd t) {
   const double kd = std::floor(t.hi / kLn2.hi + 0.5);
   const auto k = static_cast<std::int64_t>(kd);
@@ -223,6 +224,9 @@ double portablePow(double base, double exponent) {
     negate = isOddInteger(exponent);
     base = -base;
   }
+  // Only now can the base be 1 (from -1): its logarithm is 0, and 0 times an exponent beyond
+  // about 2^996 is not formed exactly (Dekker's split of the exponent overflows into NaN).
+  if (base == 1.0) return negate ? -1.0 : 1.0;
   double result = 0.0;
   if (!exactIntegerPower(base, exponent, result)) {
     const Dd lnX = logDd(base);
