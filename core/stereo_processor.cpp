@@ -7,6 +7,7 @@
 #include "core/block_chain.h"
 #include "core/channel_records.h"
 #include "core/frame_chain.h"
+#include "core/host_sample.h"
 #include "core/noise.h"
 #include "core/pair_noise.h"
 #include "core/sample_pair.h"
@@ -35,7 +36,7 @@ void runFrameByFrame(StereoState& state, const BlockCoefficients& c, const Sampl
   const TwoRecords records{state.left, state.right};
   std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   for (std::int32_t i = 0; i < frames; ++i) {
-    const SamplePair x{static_cast<double>(input[0][i]), static_cast<double>(input[1][i])};
+    const SamplePair x{readHostSample(input[0][i]), readHostSample(input[1][i])};
     const SamplePair y = runChainFrame(replaceNearZero(x, wordL, wordR), records, state.phases, c);
     wordL = advanceNoise(wordL);
     wordR = advanceRightNoise(wordR, wordL);
@@ -57,7 +58,7 @@ struct StereoHead {
   std::uint32_t wordL, wordR;
 
   SamplePair operator()(std::size_t i, SamplePair) {
-    const SamplePair x{static_cast<double>(inL[i]), static_cast<double>(inR[i])};
+    const SamplePair x{readHostSample(inL[i]), readHostSample(inR[i])};
     const SamplePair guarded = replaceNearZero(x, wordL, wordR);
     wordL = advanceNoise(wordL);
     wordR = advanceRightNoise(wordR, wordL);

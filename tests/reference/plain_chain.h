@@ -49,6 +49,14 @@ inline double replaceNearZero(double sample, std::uint32_t word) {
   return static_cast<double>(word) * 1.18e-17;
 }
 
+// Finite double input beyond the float range is read at the float range's limit.
+inline double fromHost(double sample) {
+  const double limit = std::numeric_limits<float>::max();
+  if (std::isfinite(sample) && sample > limit) return limit;
+  if (std::isfinite(sample) && sample < -limit) return -limit;
+  return sample;
+}
+
 inline int ditherExponent(double sample) {
   int exponent = 0;
   std::frexp(static_cast<double>(static_cast<float>(sample)), &exponent);
@@ -220,7 +228,7 @@ inline void processStereo(PlainStereoState& state, const BlockCoefficients& c,
                           const double* const* input, double* const* output, std::int32_t frames) {
   const Channels<2> channel{&state.left, &state.right};
   for (std::int32_t i = 0; i < frames; ++i) {
-    Samples<2> x{input[0][i], input[1][i]};
+    Samples<2> x{reference::fromHost(input[0][i]), reference::fromHost(input[1][i])};
     reference::runChain(x, channel, state.phases, c);
     state.left.noiseWord = reference::advanceNoise(state.left.noiseWord);
     state.right.noiseWord =
