@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything from scratch and runs every test: the Linux build, then the two Windows
-# builds under wine.
+# Builds everything from scratch and runs every test: the Linux build, the same under the
+# sanitizers, then the two Windows builds under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,6 +9,15 @@ jobs=$(nproc)
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
+
+# The Linux targets once more with AddressSanitizer and UndefinedBehaviorSanitizer, conversions of
+# out-of-range floating-point values to integers included; any finding ends the test that met it.
+sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
+cmake --build build/sanitize -j "$jobs"
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 # The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
 # toolchain files). Each build has its own wine prefix, made before the build because test
