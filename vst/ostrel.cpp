@@ -1,7 +1,6 @@
 #include "vst/ostrel.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "platform/vst2/float_to_string.h"
@@ -78,7 +77,10 @@ std::atomic<float>* Ostrel::parameterSlot(std::int32_t index) {
 }
 
 void Ostrel::setParameter(std::int32_t index, float value) {
-  if (std::atomic<float>* slot = parameterSlot(index)) slot->store(value, kRelaxed);
+  if (std::atomic<float>* slot = parameterSlot(index)) {
+    const ParameterWrites::Scope write(writes);
+    slot->store(value, std::memory_order_release);
+  }
 }
 
 float Ostrel::getParameter(std::int32_t index) {
@@ -110,16 +112,18 @@ void Ostrel::getParameterName(std::int32_t index, char* text) {
                    vst2::kVstMaxParamStrLen);
 }
 
-// The same chunk serves a bank and a single program, so isPreset is not consulted.
+// The same chunk serves a bank and a single program, so isPreset is not consulted. The block is
+// the calling thread's own (see ChunkBlocks), valid until the instance goes.
 std::int32_t Ostrel::getChunk(void** data, bool /*isPreset*/) {
   if (data == nullptr) return 0;
-  std::unique_ptr<void, FreeDeleter> block(std::calloc(1, kStateChunkSize));
+  StateChunk* block = chunkBlocks.forThisThread();
   if (block == nullptr) return 0;  // nothing is handed out that could not be allocated
-  const StateChunk chunk = encodeStateChunk(
-      {paramA.load(kRelaxed), paramB.load(kRelaxed), paramC.load(kRelaxed), paramD.load(kRelaxed)});
-  std::memcpy(block.get(), chunk.data(), chunk.size());
-  chunkBlock = std::move(block);  // releases the block of the previous call
-  *data = chunkBlock.get();
+  *block = encodeStateChunk(writes.readBetweenWrites([this] {
+    constexpr auto kAcquire = std::memory_order_acquire;
+    return std::array{paramA.load(kAcquire), paramB.load(kAcquire), paramC.load(kAcquire),
+                      paramD.load(kAcquire)};
+  }));
+  *data = block->data();
   return kStateChunkSize;
 }
 
@@ -128,10 +132,12 @@ std::int32_t Ostrel::getChunk(void** data, bool /*isPreset*/) {
 std::int32_t Ostrel::setChunk(void* data, std::int32_t byteSize, bool /*isPreset*/) {
   if (data == nullptr || byteSize < kStateChunkSize) return 0;
   const auto values = decodeStateChunk(static_cast<const std::byte*>(data));
-  paramA.store(values[kParamA], kRelaxed);
-  paramB.store(values[kParamB], kRelaxed);
-  paramC.store(values[kParamC], kRelaxed);
-  paramD.store(values[kParamD], kRelaxed);
+  constexpr auto kRelease = std::memory_order_release;
+  const ParameterWrites::Scope write(writes);
+  paramA.store(values[kParamA], kRelease);
+  paramB.store(values[kParamB], kRelease);
+  paramC.store(values[kParamC], kRelease);
+  paramD.store(values[kParamD], kRelease);
   return 0;
 }
 

@@ -5,8 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -15,6 +13,8 @@
 #include "core/stereo_processor.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "platform/vst2/text_limits.h"
+#include "vst/chunk_blocks.h"
+#include "vst/parameter_writes.h"
 
 namespace ostrel {
 
@@ -53,10 +53,6 @@ class Ostrel final : public vst2::AudioEffectX {
   vst2::VstPlugCategory getPlugCategory() override;
 
  private:
-  struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-  };
-
   // The slot of a parameter index, or null outside 0..3.
   std::atomic<float>* parameterSlot(std::int32_t index);
   ParameterValues readParameters() const;
@@ -66,15 +62,16 @@ class Ostrel final : public vst2::AudioEffectX {
   std::array<char, vst2::kVstMaxProgNameLen + 1> programName{};
   std::set<std::string, std::less<>> canDoSet;
   // Written by whichever thread the host uses, read once per processing call on the audio
-  // thread: atomics with relaxed order, since each value stands alone.
+  // thread: atomics, which the processing loads with relaxed order, since for it each value
+  // stands alone. Every write is counted by `writes`, so that a save reads the four as one state.
   std::atomic<float> paramA;
   std::atomic<float> paramB;
   std::atomic<float> paramC;
   std::atomic<float> paramD;
+  ParameterWrites writes;
   StereoState state;
   CoefficientCache coefficients;
-  // The block handed out by the last getChunk, kept until the next one or destruction.
-  std::unique_ptr<void, FreeDeleter> chunkBlock;
+  ChunkBlocks chunkBlocks;
 
   static_assert(std::atomic<float>::is_always_lock_free);
 };
