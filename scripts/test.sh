@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything from scratch and runs every test: the Linux build, the same under the
-# sanitizers, then the two Windows builds under wine.
+# sanitizers, the concurrency test under ThreadSanitizer, then the two Windows builds under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,6 +18,16 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
 cmake --build build/sanitize -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# ThreadSanitizer sees only what is built with it: the plug-in and the test whose host threads
+# race its audio thread. Repeated, for more interleavings; any report fails the run.
+tsan=-fsanitize=thread
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TOOLS=OFF \
+  -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$tsan" -DCMAKE_MODULE_LINKER_FLAGS="$tsan"
+cmake --build build/tsan -j "$jobs" --target host_concurrency_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/host_concurrency_tests --gtest_repeat=20 \
+  --gtest_brief=1
 
 # The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
 # toolchain files). Each build has its own wine prefix, made before the build because test
