@@ -1,33 +1,22 @@
 #include "au/Ostrel.h"
 
+#include <AudioUnitSDK/AUPlugInDispatch.h>
+
 #include <array>
+#include <cmath>
 
-#include "au/OstrelRegistration.h"
-#include "core/parameters.h"
+#include "au/SavedStateCheck.h"
 
-namespace {
-
-static_assert(ostrel::kParameters[ostrel::kParamA].name == "DownRez" &&
-                  ostrel::kParameters[ostrel::kParamB].name == "Bright" &&
-                  ostrel::kParameters[ostrel::kParamC].name == "Bassis" &&
-                  ostrel::kParameters[ostrel::kParamD].name == "Output",
-              "the CFSTR names in Ostrel.h must be the core's parameter names");
-
-const std::array<CFStringRef, ostrel::kNumParameters> kParameterNames{
-    kParameterAName, kParameterBName, kParameterCName, kParameterDName};
-
-}  // namespace
-
-Ostrel::Ostrel(AudioUnit component) : AUEffectBase(component, true) {
+Ostrel::Ostrel(AudioComponentInstance component) : AUEffectBase(component, true) {
   CreateElements();
   Globals()->UseIndexedParameters(ostrel::kNumParameters);
+  // The input and output scopes hold no parameters. Without this the SDK would make one for
+  // any id a host writes there, list it and save it with the state.
+  Input(0).UseIndexedParameters(0);
+  Output(0).UseIndexedParameters(0);
   for (const ostrel::ParameterSpec& p : ostrel::kParameters)
-    SetParameter(p.index, p.defaultValue());
+    SetParameter(static_cast<AudioUnitParameterID>(p.index), p.defaultValue());
 }
-
-Ostrel::~Ostrel() = default;
-
-OSStatus Ostrel::Version() { return static_cast<OSStatus>(kOstrelVersion); }
 
 // Every kernel the base has just made is reset, and so seeded, before the first render.
 OSStatus Ostrel::Initialize() {
@@ -38,7 +27,7 @@ OSStatus Ostrel::Initialize() {
 
 OSStatus Ostrel::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
                                  AudioUnitElement inElement, UInt32& outDataSize,
-                                 Boolean& outWritable) {
+                                 bool& outWritable) {
   return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
 }
 
@@ -54,7 +43,9 @@ OSStatus Ostrel::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID i
   if (inScope != kAudioUnitScope_Global) return kAudioUnitErr_InvalidParameter;
   if (inParameterID >= UInt32(ostrel::kNumParameters)) return kAudioUnitErr_InvalidParameter;
 
-  const CFStringRef name = kParameterNames[inParameterID];
+  const std::array<CFStringRef, ostrel::kNumParameters> names{kParameterAName, kParameterBName,
+                                                              kParameterCName, kParameterDName};
+  const CFStringRef name = names[inParameterID];
   outParameterInfo.cfNameString = name;
   outParameterInfo.flags |= kAudioUnitParameterFlag_HasCFNameString;
   CFStringGetCString(name, outParameterInfo.name, sizeof outParameterInfo.name,
@@ -66,15 +57,34 @@ OSStatus Ostrel::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID i
   return noErr;
 }
 
+// The SDK reads a state without checking its bounds or its type; only a state that is whole
+// and ours reaches it, and anything else changes nothing.
+OSStatus Ostrel::RestoreState(CFPropertyListRef plist) {
+  if (!isOwnClassInfo(plist, GetComponentDescription())) return kAudioUnitErr_InvalidPropertyValue;
+  return AUEffectBase::RestoreState(plist);
+}
+
 // No parameter has named values.
 OSStatus Ostrel::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*) {
   return kAudioUnitErr_InvalidProperty;
 }
 
-Float64 Ostrel::GetLatency() { return (1.0 / GetSampleRate()) * 0.0; }
+Float64 Ostrel::GetLatency() AUSDK_RTSAFE { return (1.0 / GetSampleRate()) * 0.0; }
 
-Float64 Ostrel::GetTailTime() { return (1.0 / GetSampleRate()) * 0.0; }
+Float64 Ostrel::GetTailTime() AUSDK_RTSAFE { return (1.0 / GetSampleRate()) * 0.0; }
 
-extern "C" OSStatus OstrelEntry(ComponentParameters* params, Ostrel* obj) {
-  return ComponentEntryPoint<Ostrel>::Dispatch(params, obj);
+// Latency and tail are (1 / rate) × 0 and the silence timeout is rate × (latency + tail): a
+// rate that is zero, negative, infinite or NaN would make them NaN or meaningless.
+bool Ostrel::ValidFormat(AudioUnitScope inScope, AudioUnitElement inElement,
+                         const AudioStreamBasicDescription& inNewFormat) {
+  return std::isfinite(inNewFormat.mSampleRate) && inNewFormat.mSampleRate > 0.0 &&
+         AUEffectBase::ValidFormat(inScope, inElement, inNewFormat);
+}
+
+std::unique_ptr<ausdk::AUKernelBase> Ostrel::NewKernel() {
+  return std::make_unique<OstrelKernel>(*this);
+}
+
+extern "C" void* OstrelEntry(const AudioComponentDescription* inDesc) {
+  return ausdk::AUBaseFactory<Ostrel>::Factory(inDesc);
 }

@@ -1,48 +1,63 @@
 #pragma once
 // The Audio Unit effect: four indexed parameters in the global scope and one kernel per
-// channel. Everything else (buses, formats, rendering, bypass, saved state) is the SDK's.
+// channel. Everything else (buses, formats, rendering, bypass, saved state) is the SDK's; the
+// component checks a saved state whole before the SDK reads it.
 
-#include "AUEffectBase.h"
+#include <AudioUnitSDK/AUEffectBase.h>
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <memory>
+
 #include "core/channel_state.h"
 #include "core/coefficient_cache.h"
+#include "core/parameters.h"
 
-// The parameter names hosts show. CFSTR takes literals only, so they are spelled out here;
-// Ostrel.cpp checks them against the core's parameter table at compile time.
-static const CFStringRef kParameterAName = CFSTR("DownRez");
-static const CFStringRef kParameterBName = CFSTR("Bright");
-static const CFStringRef kParameterCName = CFSTR("Bassis");
-static const CFStringRef kParameterDName = CFSTR("Output");
+// CFSTR takes a string literal only, so each name is spelled once here, and the build fails
+// if it is not the core's name for that parameter.
+#define OSTREL_PARAMETER_NAME(index, text)                                               \
+  ([]() -> CFStringRef {                                                                 \
+    static_assert(ostrel::kParameters[index].name == text,                              \
+                  "an Audio Unit parameter name differs from the core's parameter table"); \
+    return CFSTR(text);                                                                  \
+  }())
 
-class Ostrel : public AUEffectBase {
+// The parameter names hosts show: constant strings, never released.
+inline const CFStringRef kParameterAName = OSTREL_PARAMETER_NAME(ostrel::kParamA, "DownRez");
+inline const CFStringRef kParameterBName = OSTREL_PARAMETER_NAME(ostrel::kParamB, "Bright");
+inline const CFStringRef kParameterCName = OSTREL_PARAMETER_NAME(ostrel::kParamC, "Bassis");
+inline const CFStringRef kParameterDName = OSTREL_PARAMETER_NAME(ostrel::kParamD, "Output");
+
+class Ostrel : public ausdk::AUEffectBase {
  public:
-  explicit Ostrel(AudioUnit component);
-  ~Ostrel() override;
+  explicit Ostrel(AudioComponentInstance component);
 
-  OSStatus Version() override;
   OSStatus Initialize() override;
   OSStatus GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
                            AudioUnitElement inElement, UInt32& outDataSize,
-                           Boolean& outWritable) override;
+                           bool& outWritable) override;
   OSStatus GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
                        AudioUnitElement inElement, void* outData) override;
   OSStatus GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                             AudioUnitParameterInfo& outParameterInfo) override;
+  OSStatus RestoreState(CFPropertyListRef plist) override;
   OSStatus GetParameterValueStrings(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                     CFArrayRef* outStrings) override;
-  Float64 GetLatency() override;
-  Float64 GetTailTime() override;
-  bool SupportsTail() override { return true; }
-  AUKernelBase* NewKernel() override { return new OstrelKernel(this); }
+  Float64 GetLatency() AUSDK_RTSAFE override;
+  Float64 GetTailTime() AUSDK_RTSAFE override;
+  bool SupportsTail() AUSDK_RTSAFE override { return true; }
+  bool ValidFormat(AudioUnitScope inScope, AudioUnitElement inElement,
+                   const AudioStreamBasicDescription& inNewFormat) override;
+  std::unique_ptr<ausdk::AUKernelBase> NewKernel() override;
 
  protected:
   // One channel's signal state and its pass through the core's chain.
-  class OstrelKernel : public AUKernelBase {
+  class OstrelKernel : public ausdk::AUKernelBase {
    public:
-    explicit OstrelKernel(AUEffectBase* inAudioUnit) : AUKernelBase(inAudioUnit) {}
+    explicit OstrelKernel(ausdk::AUEffectBase& inAudioUnit) : AUKernelBase(inAudioUnit) {}
 
     void Reset() override;
     void Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
-                 UInt32 inNumChannels, bool& ioSilence) override;
+                 bool& ioSilence) AUSDK_RTSAFE override;
 
    private:
     ostrel::ChannelState state;
@@ -51,4 +66,5 @@ class Ostrel : public AUEffectBase {
   };
 };
 
-extern "C" OSStatus OstrelEntry(ComponentParameters* params, Ostrel* obj);
+// The factory the registration names: what a host calls to make an instance.
+extern "C" void* OstrelEntry(const AudioComponentDescription* inDesc);

@@ -1,7 +1,6 @@
 #include "au/Ostrel.h"
 #include "core/channel_processor.h"
 #include "core/noise.h"
-#include "core/parameters.h"
 
 // Clears the whole state and draws a new seed from the process's rand sequence; the component
 // resets its kernels in channel order, so channel 0 draws first.
@@ -13,7 +12,7 @@ void Ostrel::OstrelKernel::Reset() {
 
 // The silence flag is left as it came: the output counts as silent exactly when the input did.
 void Ostrel::OstrelKernel::Process(const Float32* inSourceP, Float32* inDestP,
-                                   UInt32 inFramesToProcess, UInt32 inNumChannels, bool&) {
+                                   UInt32 inFramesToProcess, bool&) AUSDK_RTSAFE {
   // Each read once, in this order; a change made during the call counts from the next one.
   const Float64 sampleRate = GetSampleRate();
   ostrel::ParameterValues values;
@@ -23,6 +22,9 @@ void Ostrel::OstrelKernel::Process(const Float32* inSourceP, Float32* inDestP,
   values.output = GetParameter(ostrel::kParamD);
   const ostrel::BlockCoefficients& c = coefficients.get(sampleRate, values);
 
-  // Frame k at k × stride; each frame is read before it is written, so in place is safe.
-  ostrel::processChannel(state, phases, c, inSourceP, inDestP, inFramesToProcess, inNumChannels);
+  // The SDK hands every kernel a buffer of its own channel (it refuses interleaved formats of
+  // more than one channel), so frames lie one sample apart. Each frame is read before it is
+  // written, so in place is safe.
+  constexpr std::uint32_t kStride = 1;
+  ostrel::processChannel(state, phases, c, inSourceP, inDestP, inFramesToProcess, kStride);
 }

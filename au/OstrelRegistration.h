@@ -1,15 +1,22 @@
 #pragma once
-// The component's registration, in one place: what a macOS bundle's resources announce to
-// the Component Manager, what the saved state is stamped with, and what a host opens.
+// The component's registration, in one place: the bundle's Info.plist entry and the exported
+// symbol lists are generated from these lines (au/CMakeLists.txt reads them), the saved state
+// is stamped with them, and hosts here register and open the module by them.
 
 #include <cstdint>
 #include <string_view>
 
-inline constexpr std::uint32_t kOstrelComponentType = 0x61756678;          // 'aufx': an effect
-inline constexpr std::uint32_t kOstrelComponentSubType = 0x6F73746C;       // 'ostl'
-inline constexpr std::uint32_t kOstrelComponentManufacturer = 0x54647772;  // 'Tdwr'
+// A four-character code as Audio Unit descriptions carry it: the first character highest.
+consteval std::uint32_t fourCharCode(const char (&code)[5]) {
+  return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
+         std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
+}
+
+inline constexpr std::uint32_t kOstrelComponentType = fourCharCode("aufx");  // an effect
+inline constexpr std::uint32_t kOstrelComponentSubType = fourCharCode("ostl");
+inline constexpr std::uint32_t kOstrelComponentManufacturer = fourCharCode("Tdwr");
 inline constexpr std::string_view kOstrelComponentName = "tidewright: Ostrel";  // as hosts list it
 inline constexpr std::uint32_t kOstrelVersion = 0x00010000;  // 1.0.0: major in the upper 16 bits
 
-// The one function the module exports.
+// The one function the module exports: the factory the registration names.
 inline constexpr std::string_view kOstrelEntryName = "OstrelEntry";

@@ -1,43 +1,26 @@
 #include "bench/au_plugin.h"
 
-#include <dlfcn.h>
-
 #include "au/OstrelRegistration.h"
 
 namespace ostrel::bench {
 
-namespace {
-
-au_host::BufferList oneChannel() {
-  float* none[1]{nullptr};
-  return au_host::BufferList::nonInterleaved(none, 1, 0);
-}
-
-}  // namespace
-
 AuPlugin::AuPlugin(const std::string& path, double sampleRate, std::uint32_t maxBlockSize)
-    : unit_(std::make_unique<au_host::HostedUnit>()), list_(oneChannel()) {
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) return;
-  const auto entry =
-      reinterpret_cast<ComponentRoutine>(dlsym(library_, std::string(kOstrelEntryName).c_str()));
-  if (entry == nullptr) return;
-  const AudioComponentDescription description{kOstrelComponentType, kOstrelComponentSubType,
-                                              kOstrelComponentManufacturer, 0, 0};
-  ready_ = unit_->open(entry, description) == noErr &&
-           unit_->setFormat(sampleRate, 1, false) == noErr &&
+    : unit_(std::make_unique<au_host::HostedUnit>()) {
+  const au_host::ComponentEntry entry{
+      {kOstrelComponentType, kOstrelComponentSubType, kOstrelComponentManufacturer, 0, 0},
+      kOstrelComponentName, kOstrelVersion, kOstrelEntryName};
+  std::string error;
+  const AudioComponent component = au_host::loadComponent(path, entry, error);
+  ready_ = component != nullptr && unit_->open(component) == noErr &&
+           unit_->setFormat(sampleRate, 1) == noErr &&
            unit_->setMaximumFramesPerSlice(maxBlockSize) == noErr && unit_->initialize() == noErr;
 }
 
-AuPlugin::~AuPlugin() {
-  unit_->close();
-  if (library_ != nullptr) dlclose(library_);
-}
-
+// Each call renders the next stretch of time, as a host's render calls do; a repeated sample
+// time would be skipped.
 void AuPlugin::render(float* samples, std::uint32_t frames) {
-  AudioBuffer& buffer = list_.list().mBuffers[0];
-  buffer.mData = samples;
-  buffer.mDataByteSize = frames * static_cast<std::uint32_t>(sizeof(float));
+  float* channels[1]{samples};
+  list_.point(channels, frames);
   unit_->render(list_.list(), list_.list(), frames);
 }
 

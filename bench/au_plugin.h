@@ -1,21 +1,20 @@
 #pragma once
-// The built Audio Unit module driven as a host drives it: loaded with dlopen, opened through
-// OstrelEntry, rendered one channel at a time, so the cost per frame is the cost per frame of
-// one channel's kernel (with the SDK layer's own share of a render call).
+// The built Audio Unit module driven as a host drives it: loaded, its factory registered,
+// an instance opened, rendered one channel at a time, so the cost per frame is the cost per
+// frame of one channel's kernel (with the SDK's own share of a render call).
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "au_host.h"
+#include "audio_unit_host.h"
 
 namespace ostrel::bench {
 
 class AuPlugin {
  public:
-  // Opens nothing and reports !loaded() if the module, its entry or its setup fails.
+  // Opens nothing and reports !loaded() if the module, its factory or its setup fails.
   AuPlugin(const std::string& path, double sampleRate, std::uint32_t maxBlockSize);
-  ~AuPlugin();
   AuPlugin(const AuPlugin&) = delete;
   AuPlugin& operator=(const AuPlugin&) = delete;
 
@@ -26,9 +25,8 @@ class AuPlugin {
   void render(float* samples, std::uint32_t frames);
 
  private:
-  void* library_ = nullptr;
   std::unique_ptr<au_host::HostedUnit> unit_;  // does not move while open
-  au_host::BufferList list_;                   // made once: pointed at each block in turn
+  au_host::BufferList list_{nullptr, 1, 0};     // made once: pointed at each block in turn
   bool ready_ = false;
 };
 

@@ -14,6 +14,24 @@ packages=(
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
+# Apple's AudioUnitSDK, which the Audio Unit is built on, beside this checkout (see
+# cmake/audio_unit_sdk.cmake for where the build looks). Without network the clone fails at once
+# and quietly; the build then leaves the Audio Unit out.
+root=$(cd "$(dirname "$0")/.." && pwd)
+sdk_relative=shared/third_party/AudioUnitSDK-1.4.0
+origin=$(git -C "$root" remote get-url origin 2>/dev/null || true)
+origin=${origin#file://}
+if [ ! -d "$root/../$sdk_relative" ] && { [ ! -d "$origin" ] || [ ! -d "$origin/../$sdk_relative" ]; }; then
+  if command -v git >/dev/null &&
+     GIT_TERMINAL_PROMPT=0 timeout 60 git clone --quiet --depth 1 --branch AudioUnitSDK-1.4.0 \
+       https://github.com/apple/AudioUnitSDK "$root/../$sdk_relative" >/dev/null 2>&1; then
+    echo "cloned Apple's AudioUnitSDK 1.4.0 into $(cd "$root/../$sdk_relative" && pwd)" >&2
+  else
+    rm -rf "$root/../$sdk_relative"
+    echo "Apple's AudioUnitSDK could not be cloned; the Audio Unit will not be built" >&2
+  fi
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

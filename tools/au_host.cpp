@@ -5,36 +5,45 @@
 #include <vector>
 
 #include "au/OstrelRegistration.h"
-#include "platform/au/au_host.h"
+#include "audio_unit_host.h"
 #include "tools/tool_error.h"
 
 namespace ostrel::tool {
 
 namespace {
 
-// What the bundle's resources would announce to the Component Manager: what a host opens.
+// What the bundle's Info.plist announces: the component a host registers and opens.
 constexpr AudioComponentDescription kDescription{kOstrelComponentType, kOstrelComponentSubType,
                                                  kOstrelComponentManufacturer, 0, 0};
+constexpr au_host::ComponentEntry kEntry{kDescription, kOstrelComponentName, kOstrelVersion,
+                                         kOstrelEntryName};
 
 void check(OSStatus status, const std::string& what) {
   if (status != noErr)
     throw ToolError("the Audio Unit refused " + what + " (status " + std::to_string(status) + ")");
 }
 
-// An open instance: the entry function and the open call, closed when this goes away.
+// An open instance: the factory registered as the framework registers a bundle's, and an
+// instance made by it; closed when this goes away.
 class OpenUnit {
  public:
   explicit OpenUnit(const PluginLibrary& library) {
-    const auto entry = reinterpret_cast<ComponentRoutine>(library.symbol(std::string(kOstrelEntryName).c_str()));
-    const OSStatus status = unit_.open(entry, kDescription);
+    library.symbol(std::string(kOstrelEntryName).c_str());  // says which export is missing
+    std::string error;
+    component_ = au_host::loadComponent(library.path().string(), kEntry, error);
+    if (component_ == nullptr)
+      throw ToolError("cannot load the Audio Unit '" + library.path().string() + "': " + error);
+    const OSStatus status = unit_.open(component_);
     if (status != noErr)
       throw ToolError("cannot load the Audio Unit '" + library.path().string() +
                       "': opening an instance failed (status " + std::to_string(status) + ")");
   }
+  AudioComponent component() const { return component_; }
   au_host::HostedUnit& operator*() { return unit_; }
   au_host::HostedUnit* operator->() { return &unit_; }
 
  private:
+  AudioComponent component_ = nullptr;
   au_host::HostedUnit unit_;  // closes itself
 };
 
@@ -46,7 +55,7 @@ class AudioUnitInstance final : public EffectHost {
       throw ToolError("the Audio Unit has only a single-precision path");
     // One buffer per channel, the format's default layout; then the initialisation makes and
     // resets one kernel per channel, in channel order.
-    check(unit_->setFormat(settings.sampleRate, channels_, false),
+    check(unit_->setFormat(settings.sampleRate, channels_),
           "a stream format of " + std::to_string(settings.channels) + " channels at " +
               std::to_string(static_cast<long>(settings.sampleRate)) + " Hz");
     check(unit_->setMaximumFramesPerSlice(static_cast<UInt32>(settings.maxBlockFrames)),
@@ -62,10 +71,13 @@ class AudioUnitInstance final : public EffectHost {
 
   void process(const float* const* input, float* const* output, std::int32_t frames) override {
     const auto count = static_cast<UInt32>(frames);
+    // A render of no frames would still take this sample time, and the next call would be
+    // skipped as its repeat.
+    if (count == 0) return;
     // The buffer list's pointers are not const, but the unit only reads its input.
-    const au_host::BufferList in = au_host::BufferList::nonInterleaved(const_cast<Float32* const*>(input), channels_, count);
-    au_host::BufferList out = au_host::BufferList::nonInterleaved(output, channels_, count);
-    check(unit_->render(in.list(), out.list(), count), "to render");
+    in_.point(const_cast<Float32* const*>(input), count);
+    out_.point(output, count);
+    check(unit_->render(in_.list(), out_.list(), count), "to render");
   }
 
   void process(const double* const*, double* const*, std::int32_t) override {
@@ -75,6 +87,9 @@ class AudioUnitInstance final : public EffectHost {
  private:
   OpenUnit unit_;
   UInt32 channels_;
+  // Made once, pointed at each call's buffers.
+  au_host::BufferList in_{nullptr, channels_, 0};
+  au_host::BufferList out_{nullptr, channels_, 0};
 };
 
 std::string fourCharacters(UInt32 code) {
@@ -101,15 +116,18 @@ std::unique_ptr<EffectHost> openAudioUnitInstance(const PluginLibrary& library, 
 
 void describeAudioUnit(const PluginLibrary& library, std::ostream& out) {
   OpenUnit unit(library);
+  // A component's version is its registration's, as the bundle's Info.plist gives it.
+  UInt32 registeredVersion = 0;
+  AudioComponentGetVersion(unit.component(), &registeredVersion);
   char version[16];
-  std::snprintf(version, sizeof version, "0x%08X", static_cast<unsigned>(unit->version()));
+  std::snprintf(version, sizeof version, "0x%08X", static_cast<unsigned>(registeredVersion));
   Float64 latency = 0.0;
   const OSStatus latencyStatus = unit->getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, latency);
   Float64 tail = 0.0;
   const OSStatus tailStatus = unit->getProperty(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, tail);
   UInt32 channelTableSize = 0;
-  const OSStatus channelTable = unit->getPropertyInfo(kAudioUnitProperty_SupportedNumChannels,
-                                                      kAudioUnitScope_Global, 0, &channelTableSize, nullptr);
+  const OSStatus channelTable = AudioUnitGetPropertyInfo(unit->unit(), kAudioUnitProperty_SupportedNumChannels,
+                                                         kAudioUnitScope_Global, 0, &channelTableSize, nullptr);
 
   out << "format: Audio Unit, entry " << kOstrelEntryName << "\n"
       << "component: '" << fourCharacters(kDescription.componentType) << "' '"
@@ -124,11 +142,13 @@ void describeAudioUnit(const PluginLibrary& library, std::ostream& out) {
       << "\n";
 
   UInt32 listSize = 0;
-  check(unit->getPropertyInfo(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &listSize, nullptr),
+  check(AudioUnitGetPropertyInfo(unit->unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0,
+                                 &listSize, nullptr),
         "the parameter list");
   std::vector<AudioUnitParameterID> ids(listSize / sizeof(AudioUnitParameterID));
   UInt32 size = listSize;
-  check(unit->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size),
+  check(AudioUnitGetProperty(unit->unit(), kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0,
+                             ids.data(), &size),
         "the parameter list");
   out << "parameters: " << ids.size() << "\n"
       << "  id  name      min  max  default     value       unit  flags\n";

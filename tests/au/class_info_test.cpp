@@ -1,9 +1,12 @@
-// Saved state: the class-info dictionary a host stores in a project, its round trip, and the
-// states a project file may hand back that must be refused without a change.
+// Saved state: the SDK's class-info dictionary a host stores in a project, its round trip, and
+// the states a project file may hand back that must be refused without a change (the SDK
+// itself would read past short data, restore another component's state, or end the process on
+// a null one).
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -20,7 +23,9 @@ struct Owned {
   explicit Owned(CFTypeRef o) : object(o) {}
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  ~Owned() { CFRelease(object); }
+  ~Owned() {
+    if (object != nullptr) CFRelease(object);
+  }
 };
 
 SInt32 numberAt(CFDictionaryRef d, const char* key) {
@@ -80,14 +85,14 @@ void setNumberEntry(CFMutableDictionaryRef d, const char* key, SInt32 value) {
 class ClassInfo : public OstrelUnit {
  protected:
   OSStatus restore(CFPropertyListRef state) {
-    return unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state);
+    return host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state);
   }
 
   std::array<UInt32, 4> parameterBits() {
     std::array<UInt32, 4> out{};
     for (UInt32 id = 0; id < 4; ++id) {
       AudioUnitParameterValue v = 0;
-      EXPECT_EQ(unit.getParameter(id, v), noErr);
+      EXPECT_EQ(host.getParameter(id, v), noErr);
       out[id] = bits(v);
     }
     return out;
@@ -97,13 +102,13 @@ class ClassInfo : public OstrelUnit {
 TEST_F(ClassInfo, SavesTheRegistrationAndTheFourValues) {
   UInt32 size = 0;
   Boolean writable = false;
-  ASSERT_EQ(unit.getPropertyInfo(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &size, &writable), noErr);
+  ASSERT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &size, &writable), noErr);
   EXPECT_EQ(size, sizeof(CFPropertyListRef));
   EXPECT_TRUE(writable);
 
-  ASSERT_EQ(unit.setParameter(ostrel::kParamB, 0.25f), noErr);
+  ASSERT_EQ(host.setParameter(ostrel::kParamB, 0.25f), noErr);
   CFPropertyListRef saved = nullptr;
-  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
+  ASSERT_EQ(host.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
   Owned owner(saved);
   ASSERT_EQ(CFGetTypeID(saved), CFDictionaryGetTypeID());
   const auto d = static_cast<CFDictionaryRef>(saved);
@@ -128,18 +133,18 @@ TEST_F(ClassInfo, SavesTheRegistrationAndTheFourValues) {
 
 TEST_F(ClassInfo, RoundTripsIntoThisAndANewInstanceBitForBit) {
   const std::array<float, 4> values{0.0f, 1.0f, 0.123456789f, -0.5f};
-  for (UInt32 id = 0; id < 4; ++id) ASSERT_EQ(unit.setParameter(id, values[id]), noErr);
+  for (UInt32 id = 0; id < 4; ++id) ASSERT_EQ(host.setParameter(id, values[id]), noErr);
   const std::array<UInt32, 4> savedBits = parameterBits();
   CFPropertyListRef saved = nullptr;
-  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
+  ASSERT_EQ(host.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
   Owned owner(saved);
 
-  for (UInt32 id = 0; id < 4; ++id) ASSERT_EQ(unit.setParameter(id, 0.75f), noErr);
+  for (UInt32 id = 0; id < 4; ++id) ASSERT_EQ(host.setParameter(id, 0.75f), noErr);
   ASSERT_EQ(restore(saved), noErr);
   EXPECT_EQ(parameterBits(), savedBits);
 
   au_host::HostedUnit other;
-  ASSERT_EQ(other.open(ostrelEntry(), ostrelDescription()), noErr);
+  ASSERT_EQ(other.open(ostrelComponent()), noErr);
   ASSERT_EQ(other.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
   for (UInt32 id = 0; id < 4; ++id) {
     AudioUnitParameterValue v = 0;
@@ -148,18 +153,9 @@ TEST_F(ClassInfo, RoundTripsIntoThisAndANewInstanceBitForBit) {
   }
 }
 
-TEST_F(ClassInfo, RestoresAPartialListOfKnownParameters) {
-  Owned state(makeState(stateData({{2, 0.5f}})));
-  ASSERT_EQ(restore(state.object), noErr);
-  std::array<UInt32, 4> expected{};
-  for (UInt32 id = 0; id < 4; ++id) expected[id] = ostrel::kParameters[id].defaultBits;
-  expected[2] = bits(0.5f);
-  EXPECT_EQ(parameterBits(), expected);
-}
-
 // Each of these is refused with an error and leaves every parameter as it was.
 TEST_F(ClassInfo, RefusesHostileStatesAndChangesNothing) {
-  ASSERT_EQ(unit.setParameter(ostrel::kParamA, 0.9f), noErr);
+  ASSERT_EQ(host.setParameter(ostrel::kParamA, 0.9f), noErr);
   const std::array<UInt32, 4> before = parameterBits();
   const std::vector<UInt8> good = stateData({{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}});
 
@@ -175,6 +171,13 @@ TEST_F(ClassInfo, RefusesHostileStatesAndChangesNothing) {
   trailing.push_back(0);
   std::vector<UInt8> overCount = good;
   overCount[11] = 5;  // claims five pairs, holds four
+  std::vector<UInt8> underCount = good;
+  underCount[11] = 3;  // claims three pairs, holds four
+  std::vector<UInt8> elementOne = good;
+  elementOne[7] = 1;
+  std::vector<UInt8> twoScopes = good;
+  const std::vector<UInt8> inputScope = stateData({}, kAudioUnitScope_Input);
+  twoScopes.insert(twoScopes.end(), inputScope.begin(), inputScope.end());
 
   const std::vector<Case> cases{
       {"not a dictionary", [] { const SInt32 v = 0; return CFTypeRef(CFNumberCreate(nullptr, kCFNumberSInt32Type, &v)); }},
@@ -189,27 +192,46 @@ TEST_F(ClassInfo, RefusesHostileStatesAndChangesNothing) {
       {"another scope", withData(stateData({{0, 0.1f}}, kAudioUnitScope_Input))},
       {"trailing byte", withData(trailing)},
       {"count beyond the data", withData(overCount)},
+      {"count below the data", withData(underCount)},
+      {"three of the four parameters", withData(stateData({{0, 0.1f}, {1, 0.2f}, {2, 0.3f}}))},
+      {"one id twice", withData(stateData({{0, 0.1f}, {1, 0.2f}, {1, 0.3f}, {3, 0.4f}}))},
+      {"a value that is not a number", withData(stateData({{0, 0.1f}, {1, std::nanf("")}, {2, 0.3f}, {3, 0.4f}}))},
+      {"an infinite value", withData(stateData({{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, -INFINITY}}))},
+      {"element 1 of the global scope", withData(elementOne)},
+      {"a second scope after ours", withData(twoScopes)},
+      {"no data", edited([](auto d) { CFDictionaryRemoveValue(d, CFSTR("data")); })},
+      {"no type", edited([](auto d) { CFDictionaryRemoveValue(d, CFSTR("type")); })},
+      {"a part key", edited([](auto d) { setNumberEntry(d, "part", 0); })},
+      {"element names keyed by a number", edited([](auto d) {
+         Owned names(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+         const SInt32 zero = 0;
+         Owned key(CFNumberCreate(nullptr, kCFNumberSInt32Type, &zero));
+         CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void*>(names.object)), key.object, CFSTR("Main"));
+         Owned scopes(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+         CFDictionarySetValue(static_cast<CFMutableDictionaryRef>(const_cast<void*>(scopes.object)), CFSTR("1"), names.object);
+         CFDictionarySetValue(d, CFSTR("element-name"), scopes.object);
+       })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Owned state(c.make());
-    EXPECT_NE(restore(state.object), noErr);
+    EXPECT_EQ(restore(state.object), kAudioUnitErr_InvalidPropertyValue);
     EXPECT_EQ(parameterBits(), before);
   }
   // Every truncation of good data, down to nothing.
   for (std::size_t length = 0; length < good.size(); ++length) {
     Owned state(makeState(std::vector<UInt8>(good.begin(), good.begin() + long(length))));
-    EXPECT_NE(restore(state.object), noErr) << length;
+    EXPECT_EQ(restore(state.object), kAudioUnitErr_InvalidPropertyValue) << length;
   }
   EXPECT_EQ(parameterBits(), before);
 
   // A null state, and a property value too short to hold a reference.
   CFPropertyListRef none = nullptr;
-  EXPECT_NE(restore(none), noErr);
+  EXPECT_EQ(restore(none), kAudioUnitErr_InvalidPropertyValue);
   Owned state(makeState(good));
-  EXPECT_EQ(unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state.object, 4),
+  EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state.object, 4),
             kAudioUnitErr_InvalidPropertyValue);
-  EXPECT_EQ(unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Input, 0, state.object),
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Input, 0, state.object),
             kAudioUnitErr_InvalidScope);
   EXPECT_EQ(parameterBits(), before);
 }

@@ -1,10 +1,13 @@
-// The component as a host first meets it: open and close, its fixed answers, the parameter
-// list and values, the properties it lacks, and calls that arrive malformed.
+// The component as a host first meets it: the factory and its plug-in interface, open and
+// close, the fixed answers, the parameter list and values, the properties it lacks, and calls
+// that arrive malformed.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -14,16 +17,15 @@
 namespace ostrel_au_test {
 namespace {
 
-TEST(OstrelEntryPoint, OpensAndClosesManyInstancesConcurrently) {
-  ASSERT_NE(ostrelEntry(), nullptr) << dlerror();
+TEST(OstrelFactory, OpensAndClosesManyInstancesConcurrently) {
+  ASSERT_NE(ostrelComponent(), nullptr);
   std::vector<std::thread> hosts;
   std::array<int, 8> failures{};
   for (int t = 0; t < 8; ++t) {
     hosts.emplace_back([t, &failures] {
       for (int i = 0; i < 50; ++i) {
         au_host::HostedUnit u;
-        if (u.open(ostrelEntry(), ostrelDescription()) != noErr || u.close() != noErr)
-          ++failures[t];
+        if (u.open(ostrelComponent()) != noErr || u.close() != noErr) ++failures[t];
       }
     });
   }
@@ -31,51 +33,37 @@ TEST(OstrelEntryPoint, OpensAndClosesManyInstancesConcurrently) {
   for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-TEST(OstrelEntryPoint, MalformedCallsAreRefused) {
-  ComponentRoutine entry = ostrelEntry();
-  ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry(nullptr, nullptr), paramErr);
-
-  ComponentParameters open{};
-  open.what = kComponentOpenSelect;  // no argument: paramSize 0
-  EXPECT_EQ(entry(&open, nullptr), paramErr);
-  open.paramSize = sizeof(std::uintptr_t);  // a null instance
-  EXPECT_EQ(entry(&open, nullptr), paramErr);
-
-  ComponentParameters version{};
-  version.what = kComponentVersionSelect;
-  EXPECT_EQ(entry(&version, nullptr), badComponentInstance);  // no instance storage
+// The plug-in interface serves the selectors of an effect's unit and no others: no Process or
+// ProcessMultiple, no output-unit or music-device calls.
+TEST_F(OstrelUnit, LooksUpTheSelectorsOfAnEffect) {
+  for (SInt16 s : std::initializer_list<SInt16>{kAudioUnitInitializeSelect, kAudioUnitUninitializeSelect,
+                   kAudioUnitGetPropertyInfoSelect, kAudioUnitGetPropertySelect,
+                   kAudioUnitSetPropertySelect, kAudioUnitGetParameterSelect,
+                   kAudioUnitSetParameterSelect, kAudioUnitResetSelect,
+                   kAudioUnitAddPropertyListenerSelect, kAudioUnitRemovePropertyListenerSelect,
+                   kAudioUnitRenderSelect, kAudioUnitAddRenderNotifySelect,
+                   kAudioUnitRemoveRenderNotifySelect, kAudioUnitScheduleParametersSelect,
+                   kAudioUnitRemovePropertyListenerWithUserDataSelect})
+    EXPECT_TRUE(AudioComponentInstanceCanDo(unit, s)) << s;
+  for (SInt16 s : std::initializer_list<SInt16>{kAudioUnitProcessSelect, kAudioUnitProcessMultipleSelect,
+                   kAudioUnitComplexRenderSelect, SInt16{0x0201}, SInt16{0x0101}, SInt16{-4}})
+    EXPECT_FALSE(AudioComponentInstanceCanDo(unit, s)) << s;
 }
 
-TEST_F(OstrelUnit, AnswersVersionLatencyAndTailTime) {
-  EXPECT_EQ(unit.version(), 0x00010000);
-
+TEST_F(OstrelUnit, AnswersLatencyAndTailTime) {
   Float64 latency = -1.0, tail = -1.0;
-  EXPECT_EQ(unit.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, latency), noErr);
+  EXPECT_EQ(host.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, latency), noErr);
   EXPECT_EQ(latency, 0.0);
 
   UInt32 size = 0;
   Boolean writable = true;
-  EXPECT_EQ(unit.getPropertyInfo(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, &size,
-                                 &writable),
+  EXPECT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0,
+                                     &size, &writable),
             noErr);
   EXPECT_EQ(size, 8u);
   EXPECT_FALSE(writable);
-  EXPECT_EQ(unit.getProperty(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, tail), noErr);
+  EXPECT_EQ(host.getProperty(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, tail), noErr);
   EXPECT_EQ(tail, 0.0);
-}
-
-TEST_F(OstrelUnit, ServesTheAudioUnitSelectorsAndNoOthers) {
-  auto canDo = [&](SInt16 selector) {
-    return unit.call(kComponentCanDoSelect, {static_cast<std::uintptr_t>(selector)});
-  };
-  for (SInt16 s : {kComponentVersionSelect, kAudioUnitInitializeSelect, kAudioUnitRenderSelect,
-                   kAudioUnitGetPropertySelect, kAudioUnitSetParameterSelect})
-    EXPECT_EQ(canDo(s), 1) << s;
-  EXPECT_EQ(canDo(kAudioUnitScheduleParametersSelect), 0);
-  EXPECT_EQ(unit.call(kAudioUnitScheduleParametersSelect, {0, 0}), badComponentSelector);
-  // A record that holds fewer words than the selector takes.
-  EXPECT_EQ(unit.call(kAudioUnitGetParameterSelect, {0, 0, 0}), paramErr);
 }
 
 TEST_F(OstrelUnit, ListsFourParametersInTheGlobalScopeOnly) {
@@ -86,33 +74,39 @@ TEST_F(OstrelUnit, ListsFourParametersInTheGlobalScopeOnly) {
   for (const Case& c : {Case{kAudioUnitScope_Global, 16}, Case{kAudioUnitScope_Input, 0},
                         Case{kAudioUnitScope_Output, 0}}) {
     SCOPED_TRACE(c.scope);
-    std::array<AudioUnitParameterID, 5> ids{9, 9, 9, 9, 9};
-    UInt32 size = sizeof ids;
-    ASSERT_EQ(unit.getProperty(kAudioUnitProperty_ParameterList, c.scope, 0, ids.data(), &size),
-              noErr);
+    UInt32 size = 99;
+    ASSERT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, c.scope, 0, &size, nullptr), noErr);
     EXPECT_EQ(size, c.bytes);
-    const std::array<AudioUnitParameterID, 5> expected =
-        c.bytes ? std::array<AudioUnitParameterID, 5>{0, 1, 2, 3, 9}
-                : std::array<AudioUnitParameterID, 5>{9, 9, 9, 9, 9};
-    EXPECT_EQ(ids, expected);
+    if (c.bytes == 0) continue;
+    std::array<AudioUnitParameterID, 5> ids{9, 9, 9, 9, 9};
+    size = sizeof ids;
+    ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, c.scope, 0, ids.data(), &size), noErr);
+    EXPECT_EQ(size, c.bytes);
+    EXPECT_EQ(ids, (std::array<AudioUnitParameterID, 5>{0, 1, 2, 3, 9}));
   }
 }
 
 TEST_F(OstrelUnit, StartsWithTheDefaultBitPatterns) {
   for (const ostrel::ParameterSpec& p : ostrel::kParameters) {
     AudioUnitParameterValue v = -1.0f;
-    ASSERT_EQ(unit.getParameter(p.index, v), noErr);
+    ASSERT_EQ(host.getParameter(p.index, v), noErr);
     EXPECT_EQ(bits(v), p.defaultBits) << p.name;
   }
 }
 
-TEST_F(OstrelUnit, StoresParameterValuesUnchanged) {
+// Any finite value is stored as it came; the SDK refuses values that are not finite.
+TEST_F(OstrelUnit, StoresFiniteParameterValuesUnchanged) {
   for (float v : {0.0f, 1.0f, 0.25f, -3.0f, 7.5f}) {
-    ASSERT_EQ(unit.setParameter(ostrel::kParamC, v), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamC, v), noErr);
     AudioUnitParameterValue got = -1.0f;
-    ASSERT_EQ(unit.getParameter(ostrel::kParamC, got), noErr);
+    ASSERT_EQ(host.getParameter(ostrel::kParamC, got), noErr);
     EXPECT_EQ(bits(got), bits(v));
   }
+  for (float v : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(host.setParameter(ostrel::kParamC, v), kAudioUnitErr_InvalidParameterValue);
+  AudioUnitParameterValue got = -1.0f;
+  ASSERT_EQ(host.getParameter(ostrel::kParamC, got), noErr);
+  EXPECT_EQ(got, 7.5f);
 }
 
 TEST_F(OstrelUnit, RefusesParametersItDoesNotHave) {
@@ -130,62 +124,79 @@ TEST_F(OstrelUnit, RefusesParametersItDoesNotHave) {
                         Case{0, 7, 0, kAudioUnitErr_InvalidScope}}) {
     SCOPED_TRACE(c.id);
     AudioUnitParameterValue v = 0.5f;
-    EXPECT_EQ(unit.getParameter(c.id, v, c.scope, c.element), c.expected);
+    EXPECT_EQ(AudioUnitGetParameter(unit, c.id, c.scope, c.element, &v), c.expected);
     EXPECT_EQ(v, 0.5f);
-    EXPECT_EQ(unit.setParameter(c.id, 0.25f, c.scope, c.element), c.expected);
+    EXPECT_EQ(AudioUnitSetParameter(unit, c.id, c.scope, c.element, 0.25f, 0), c.expected);
   }
   AudioUnitParameterValue v = 0.0f;
-  EXPECT_EQ(unit.getParameter(0, v), noErr);
+  EXPECT_EQ(host.getParameter(0, v), noErr);
   EXPECT_EQ(bits(v), ostrel::kParameters[0].defaultBits);  // the refused writes changed nothing
-  EXPECT_EQ(unit.call(kAudioUnitGetParameterSelect, {0, 0, 0, 0}), paramErr);  // null out
+  EXPECT_EQ(AudioUnitGetParameter(unit, 0, kAudioUnitScope_Global, 0, nullptr), kAudio_ParamError);
 }
 
 TEST_F(OstrelUnit, OffersNoPropertiesOfItsOwn) {
   // Both the size and the value query of each.
-  for (AudioUnitPropertyID id :
-       {kAudioUnitProperty_ParameterValueStrings, kAudioUnitProperty_FactoryPresets,
+  for (AudioUnitPropertyID id : std::initializer_list<AudioUnitPropertyID>{
+           kAudioUnitProperty_ParameterValueStrings, kAudioUnitProperty_FactoryPresets,
         kAudioUnitProperty_SupportedNumChannels, kAudioUnitProperty_GetUIComponentList,
-        kAudioUnitProperty_IconLocation, kAudioUnitProperty_CocoaUI,
-        kAudioUnitProperty_PresentPreset, AudioUnitPropertyID{64000}}) {
+        kAudioUnitProperty_IconLocation, kAudioUnitProperty_CocoaUI, AudioUnitPropertyID{64000}}) {
     SCOPED_TRACE(id);
     UInt32 size = 77;
-    EXPECT_EQ(unit.getPropertyInfo(id, kAudioUnitScope_Global, 0, &size, nullptr),
+    EXPECT_EQ(AudioUnitGetPropertyInfo(unit, id, kAudioUnitScope_Global, 0, &size, nullptr),
               kAudioUnitErr_InvalidProperty);
-    EXPECT_EQ(unit.getProperty(id, kAudioUnitScope_Global, 0, nullptr, &size),
+    EXPECT_EQ(AudioUnitGetProperty(unit, id, kAudioUnitScope_Global, 0, nullptr, &size),
               kAudioUnitErr_InvalidProperty);
     std::array<std::byte, 64> out{};
     size = sizeof out;
-    EXPECT_EQ(unit.getProperty(id, kAudioUnitScope_Global, 0, out.data(), &size),
+    EXPECT_EQ(AudioUnitGetProperty(unit, id, kAudioUnitScope_Global, 0, out.data(), &size),
               kAudioUnitErr_InvalidProperty);
     EXPECT_EQ(out, (std::array<std::byte, 64>{}));
-    EXPECT_EQ(size, sizeof out);
   }
   // Value strings are refused for every parameter, in every scope.
   for (AudioUnitScope scope : {kAudioUnitScope_Global, kAudioUnitScope_Input})
     for (AudioUnitElement id : {0u, 3u, 4u}) {
       CFArrayRef strings = nullptr;
-      EXPECT_EQ(unit.getProperty(kAudioUnitProperty_ParameterValueStrings, scope, id, strings),
+      EXPECT_EQ(host.getProperty(kAudioUnitProperty_ParameterValueStrings, scope, id, strings),
                 kAudioUnitErr_InvalidProperty);
       EXPECT_EQ(strings, nullptr);
     }
 }
 
-TEST_F(OstrelUnit, GetPropertyNeverWritesPastTheRoomGiven) {
-  Float64 latency = 0.0;
-  UInt32 size = 4;  // too small for a Float64
+// The SDK serves the preset it keeps: none chosen, named "Untitled"; a factory preset is refused.
+TEST_F(OstrelUnit, PresentPresetIsTheSdksUntitledOne) {
+  AUPreset preset{7, nullptr};
+  ASSERT_EQ(host.getProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, preset), noErr);
+  EXPECT_EQ(preset.presetNumber, -1);
+  char name[16] = {};
+  ASSERT_TRUE(CFStringGetCString(preset.presetName, name, sizeof name, kCFStringEncodingUTF8));
+  EXPECT_STREQ(name, "Untitled");
+  CFRelease(preset.presetName);
+  EXPECT_NE(host.setProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+                             AUPreset{0, CFSTR("Factory")}),
+            noErr);
+}
+
+// A buffer shorter than the property gets its first bytes and noErr (the SDK renders the whole
+// value aside and copies what fits); a null size pointer or a room of 0 is refused.
+TEST_F(OstrelUnit, GetPropertyTruncatesToTheRoomGiven) {
   std::array<std::byte, 8> room{};
   room.fill(std::byte{0xAB});
-  EXPECT_NE(unit.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, room.data(),
-                             &size),
-            noErr);
-  for (std::byte b : room) EXPECT_EQ(b, std::byte{0xAB});
-  EXPECT_EQ(unit.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, nullptr, &size),
-            noErr);
-  EXPECT_EQ(size, sizeof latency);  // the size query tells the room needed
-  EXPECT_EQ(unit.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &latency,
-                             nullptr),
-            paramErr);
-  EXPECT_EQ(unit.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Input, 0, latency),
+  UInt32 size = 4;  // too small for a Float64
+  const Float64 expected = 0.0;
+  EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, room.data(), &size), noErr);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(std::memcmp(room.data(), &expected, 4), 0);
+  for (std::size_t i = 4; i < room.size(); ++i) EXPECT_EQ(room[i], std::byte{0xAB});
+
+  EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, nullptr, &size), noErr);
+  EXPECT_EQ(size, sizeof(Float64));  // the size query tells the room needed
+  Float64 latency = 1.0;
+  EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &latency, nullptr),
+            kAudio_ParamError);
+  size = 0;
+  EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &latency, &size),
+            kAudio_ParamError);
+  EXPECT_EQ(host.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Input, 0, latency),
             kAudioUnitErr_InvalidScope);
 }
 
@@ -198,15 +209,15 @@ TEST_F(OstrelUnit, BypassAndInPlaceAreGlobalSwitches) {
                         Case{kAudioUnitProperty_InPlaceProcessing, 1}}) {
     SCOPED_TRACE(c.id);
     UInt32 value = 7;
-    ASSERT_EQ(unit.getProperty(c.id, kAudioUnitScope_Global, 0, value), noErr);
+    ASSERT_EQ(host.getProperty(c.id, kAudioUnitScope_Global, 0, value), noErr);
     EXPECT_EQ(value, c.initial);
-    ASSERT_EQ(unit.setProperty(c.id, kAudioUnitScope_Global, 0, UInt32{1 - c.initial}), noErr);
-    ASSERT_EQ(unit.getProperty(c.id, kAudioUnitScope_Global, 0, value), noErr);
+    ASSERT_EQ(host.setProperty(c.id, kAudioUnitScope_Global, 0, UInt32{1 - c.initial}), noErr);
+    ASSERT_EQ(host.getProperty(c.id, kAudioUnitScope_Global, 0, value), noErr);
     EXPECT_EQ(value, 1 - c.initial);
     const UInt8 tooShort = 1;
-    EXPECT_EQ(unit.setProperty(c.id, kAudioUnitScope_Global, 0, &tooShort, 1),
+    EXPECT_EQ(AudioUnitSetProperty(unit, c.id, kAudioUnitScope_Global, 0, &tooShort, 1),
               kAudioUnitErr_InvalidPropertyValue);
-    EXPECT_EQ(unit.setProperty(c.id, kAudioUnitScope_Global, 0, nullptr, 4), paramErr);
+    EXPECT_EQ(AudioUnitSetProperty(unit, c.id, kAudioUnitScope_Global, 0, nullptr, 4), kAudio_ParamError);
   }
 }
 

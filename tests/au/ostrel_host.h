@@ -1,32 +1,32 @@
 #pragma once
-// The built module as a host sees it: loaded with dlopen, reached through OstrelEntry alone,
-// opened with the component's registered description.
+// The built module as a host meets it: loaded, its factory registered under the component's
+// registration, a fresh instance opened per test.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <string>
 
-#include "AudioUnitProperties.h"
 #include "au/OstrelRegistration.h"
-#include "au_host.h"
+#include "audio_unit_host.h"
 
 namespace ostrel_au_test {
 
-// Loaded once for the whole test program and never unloaded.
-inline ComponentRoutine ostrelEntry() {
-  static const ComponentRoutine entry = [] {
-    void* module = dlopen(OSTREL_AU_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return ComponentRoutine{nullptr};
-    return reinterpret_cast<ComponentRoutine>(dlsym(module, std::string(kOstrelEntryName).c_str()));
-  }();
-  return entry;
-}
-
 inline AudioComponentDescription ostrelDescription() {
   return {kOstrelComponentType, kOstrelComponentSubType, kOstrelComponentManufacturer, 0, 0};
+}
+
+// Loaded and registered once for the whole test program.
+inline AudioComponent ostrelComponent() {
+  static const AudioComponent component = [] {
+    std::string error;
+    const AudioComponent c = au_host::loadComponent(
+        OSTREL_AU_MODULE, {ostrelDescription(), kOstrelComponentName, kOstrelVersion, kOstrelEntryName}, error);
+    if (c == nullptr) ADD_FAILURE() << error;
+    return c;
+  }();
+  return component;
 }
 
 inline std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -35,11 +35,13 @@ inline std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 class OstrelUnit : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(ostrelEntry(), nullptr) << dlerror();
-    ASSERT_EQ(unit.open(ostrelEntry(), ostrelDescription()), noErr);
+    ASSERT_NE(ostrelComponent(), nullptr);
+    ASSERT_EQ(host.open(ostrelComponent()), noErr);
+    unit = host.unit();
   }
 
-  au_host::HostedUnit unit;
+  au_host::HostedUnit host;
+  AudioUnit unit = nullptr;
 };
 
 }  // namespace ostrel_au_test

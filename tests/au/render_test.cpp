@@ -1,12 +1,13 @@
-// Rendering as a host does it: every channel count and buffer layout, in place and not, with
-// each kernel's output checked sample for sample; the lifecycle points that make new kernels or
-// clear them; bypass; silence; and render calls the unit must refuse.
+// Rendering as a host does it: every channel count, in place and not, with each kernel's output
+// checked sample for sample; the lifecycle points that make new kernels or clear them; bypass;
+// silence; repeated sample times; and render calls the unit must refuse.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <unordered_map>
 #include <vector>
@@ -25,66 +26,47 @@ using Channels = std::vector<std::vector<float>>;
 constexpr UInt32 kDefaultMaxFramesPerSlice = 1156;  // what the SDK allows until told otherwise
 const ostrel::ParameterValues kBusy{0.3f, 0.4f, 0.7f, 0.5f};  // every stage acts
 
+// The unit's in-place property, and whether the host hands it one buffer list for input and
+// output or two.
 struct Layout {
-  bool interleaved;
-  bool inPlace;
+  bool unitInPlace;
+  bool hostInPlace;
 };
 
 class Rendering : public OstrelUnit {
  protected:
   void configure(UInt32 channels, Float64 rate, Layout layout) {
     layout_ = layout;
-    ASSERT_EQ(unit.setFormat(rate, channels, layout.interleaved), noErr);
-    ASSERT_EQ(unit.setProperty(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0,
-                               UInt32{layout.inPlace}),
+    ASSERT_EQ(host.setFormat(rate, channels), noErr);
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0,
+                               UInt32{layout.unitInPlace}),
               noErr);
   }
 
   void setParameters(const ostrel::ParameterValues& p) {
-    ASSERT_EQ(unit.setParameter(ostrel::kParamA, p.downRez), noErr);
-    ASSERT_EQ(unit.setParameter(ostrel::kParamB, p.bright), noErr);
-    ASSERT_EQ(unit.setParameter(ostrel::kParamC, p.bassis), noErr);
-    ASSERT_EQ(unit.setParameter(ostrel::kParamD, p.output), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamA, p.downRez), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamB, p.bright), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamC, p.bassis), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamD, p.output), noErr);
   }
 
-  // Renders the channels in one call; the input arrays are left as they came unless in place.
+  // Renders the channels in one call; the input arrays are left as they came unless the host
+  // renders in place.
   Channels render(const Channels& in, AudioUnitRenderActionFlags* flags = nullptr,
                   bool inputSilent = false) {
-    const std::size_t channels = in.size();
-    const std::size_t frames = channels ? in[0].size() : 0;
+    const auto channels = UInt32(in.size());
+    const auto frames = UInt32(channels ? in[0].size() : 0);
+    Channels source = in;
     Channels out(channels, std::vector<float>(frames, kUnwritten));
-    if (layout_.interleaved) {
-      std::vector<float> source(frames * channels), dest(frames * channels, kUnwritten);
-      for (std::size_t k = 0; k < frames; ++k)
-        for (std::size_t c = 0; c < channels; ++c) source[k * channels + c] = in[c][k];
-      const std::vector<float> original = source;
-      auto inList = au_host::BufferList::interleaved(source.data(), UInt32(channels), UInt32(frames));
-      auto outList = au_host::BufferList::interleaved(dest.data(), UInt32(channels), UInt32(frames));
-      status = unit.render(inList.list(), layout_.inPlace ? inList.list() : outList.list(),
-                           UInt32(frames), flags, inputSilent);
-      const std::vector<float>& result = layout_.inPlace ? source : dest;
-      if (!layout_.inPlace) {
-        EXPECT_EQ(source, original) << "input changed";
-      }
-      for (std::size_t k = 0; k < frames; ++k)
-        for (std::size_t c = 0; c < channels; ++c) out[c][k] = result[k * channels + c];
-    } else {
-      Channels source = in;
-      std::vector<float*> sourcePointers, destPointers;
-      for (auto& s : source) sourcePointers.push_back(s.data());
-      for (auto& d : out) destPointers.push_back(d.data());
-      auto inList = au_host::BufferList::nonInterleaved(sourcePointers.data(), UInt32(channels),
-                                                        UInt32(frames));
-      auto outList = au_host::BufferList::nonInterleaved(destPointers.data(), UInt32(channels),
-                                                         UInt32(frames));
-      status = unit.render(inList.list(), layout_.inPlace ? inList.list() : outList.list(),
-                           UInt32(frames), flags, inputSilent);
-      if (layout_.inPlace) {
-        out = source;
-      } else {
-        EXPECT_EQ(source, in) << "input changed";
-      }
-    }
+    std::vector<float*> sourcePointers, destPointers;
+    for (auto& s : source) sourcePointers.push_back(s.data());
+    for (auto& d : out) destPointers.push_back(d.data());
+    au_host::BufferList inList(sourcePointers.data(), channels, frames);
+    au_host::BufferList outList(destPointers.data(), channels, frames);
+    status = host.render(inList.list(), layout_.hostInPlace ? inList.list() : outList.list(),
+                         frames, flags, inputSilent);
+    if (layout_.hostInPlace) return source;
+    EXPECT_EQ(source, in) << "input changed";
     return out;
   }
 
@@ -101,7 +83,7 @@ class Rendering : public OstrelUnit {
   }
 
   static constexpr float kUnwritten = 12345.0f;
-  Layout layout_{false, true};
+  Layout layout_{true, false};
   OSStatus status = noErr;
 };
 
@@ -112,27 +94,27 @@ struct RenderCase {
 };
 
 void PrintTo(const RenderCase& c, std::ostream* os) {
-  *os << c.channels << " channels, " << c.rate << " Hz, "
-      << (c.layout.interleaved ? "interleaved" : "not interleaved")
-      << (c.layout.inPlace ? ", in place" : ", apart");
+  *os << c.channels << " channels, " << c.rate << " Hz, unit "
+      << (c.layout.unitInPlace ? "in place" : "apart") << ", host "
+      << (c.layout.hostInPlace ? "in place" : "apart");
 }
 
 class EveryLayout : public Rendering, public ::testing::WithParamInterface<RenderCase> {};
 
 // One kernel per channel, reset and seeded in channel order at initialisation, each reading
-// and writing its own channel with the right stride, over several calls of uneven size.
+// and writing its own channel, over several calls of uneven size.
 TEST_P(EveryLayout, EachChannelIsItsOwnKernel) {
   const RenderCase& rc = GetParam();
   configure(rc.channels, rc.rate, rc.layout);
   setParameters(kBusy);
   const std::vector<std::uint32_t> seeds = seedsAfter(1234u + rc.channels, rc.channels);
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
 
   const Channels in = signals(rc.channels, 1000, 7);
   std::vector<KernelReference> reference;
   for (std::uint32_t s : seeds) reference.emplace_back(s);
   std::size_t at = 0;
-  for (std::size_t block : {256u, 1u, 0u, 600u, 143u}) {
+  for (std::size_t block : {256u, 1u, 600u, 143u}) {
     const Channels out = render(slice(in, at, block));
     ASSERT_EQ(status, noErr);
     for (UInt32 c = 0; c < rc.channels; ++c) {
@@ -146,18 +128,18 @@ TEST_P(EveryLayout, EachChannelIsItsOwnKernel) {
 
 INSTANTIATE_TEST_SUITE_P(
     ChannelsRatesAndBuffers, EveryLayout,
-    ::testing::Values(RenderCase{2, 44100, {false, true}}, RenderCase{2, 44100, {false, false}},
-                      RenderCase{2, 96000, {true, true}}, RenderCase{2, 48000, {true, false}},
-                      RenderCase{1, 44100, {false, true}}, RenderCase{1, 22050, {true, false}},
+    ::testing::Values(RenderCase{2, 44100, {true, false}}, RenderCase{2, 44100, {true, true}},
+                      RenderCase{2, 96000, {false, false}}, RenderCase{2, 48000, {false, true}},
+                      RenderCase{1, 44100, {true, true}}, RenderCase{1, 22050, {false, false}},
                       RenderCase{6, 48000, {false, false}}, RenderCase{6, 44100, {true, true}}));
 
 // The kernel's output is the stereo processor's left channel for the same word, except where
 // the extended-precision dither decides a rounding: rare, and then one float apart.
 TEST_F(Rendering, MatchesTheStereoPathExceptAtRareRoundingSamples) {
-  configure(1, 44100, {false, true});
+  configure(1, 44100, {true, false});
   setParameters(kBusy);
   const std::uint32_t seed = seedsAfter(99, 1)[0];
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
 
   ostrel::StereoState stereo = ostrel::makeStereoState(seed, 0x12345678u);
   const ostrel::BlockCoefficients c = ostrel::computeBlockCoefficients(44100.0, kBusy);
@@ -224,17 +206,17 @@ class RoundingFrame : public Rendering {
       frame = it->second;
     }
     ASSERT_TRUE(found);
-    ASSERT_EQ(unit.setMaximumFramesPerSlice(kFrames), noErr);
-    configure(1, 44100, {false, true});
+    ASSERT_EQ(host.setMaximumFramesPerSlice(kFrames), noErr);
+    configure(1, 44100, {true, false});
     setParameters(kSettings);
   }
 
   std::vector<float> renderFromFreshSeed() {
     std::srand(randSeed);
-    EXPECT_EQ(unit.initialize(), noErr);
+    EXPECT_EQ(host.initialize(), noErr);
     std::vector<float> out = render({std::vector<float>(frame + 1, kInput)})[0];
     EXPECT_EQ(status, noErr);
-    EXPECT_EQ(unit.uninitialize(), noErr);
+    EXPECT_EQ(host.uninitialize(), noErr);
     return out;
   }
 
@@ -277,9 +259,9 @@ TEST_F(RoundingFrame, OutputDoesNotDependOnTheHostsX87ControlWord) {
 }
 
 TEST_F(Rendering, ParameterChangesCountFromTheNextCall) {
-  configure(2, 44100, {false, true});
+  configure(2, 44100, {true, false});
   const std::vector<std::uint32_t> seeds = seedsAfter(5, 2);
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
   KernelReference ref0(seeds[0]), ref1(seeds[1]);
   const Channels in = signals(2, 500, 3);
   const ostrel::ParameterValues defaults{};
@@ -288,17 +270,42 @@ TEST_F(Rendering, ParameterChangesCountFromTheNextCall) {
   EXPECT_EQ(render(slice(in, 250, 250))[1], ref1.process(slice(in, 250, 250)[1], 44100, kBusy));
 }
 
-// A host reset, whatever scope and element it names, clears every kernel and draws new seeds
-// in channel order, exactly as after initialisation.
+// A render at the sample time just rendered is the same render asked again, as from a second
+// output: the SDK skips it, so neither the input is pulled nor a kernel run, and the host's
+// output buffer is left as it was.
+TEST_F(Rendering, ARepeatedSampleTimeRendersNothing) {
+  configure(2, 44100, {true, false});
+  setParameters(kBusy);
+  const std::vector<std::uint32_t> seeds = seedsAfter(21, 2);
+  ASSERT_EQ(host.initialize(), noErr);
+  std::vector<KernelReference> reference{KernelReference(seeds[0]), KernelReference(seeds[1])};
+  const Channels in = signals(2, 600, 5);
+  const Channels first = render(slice(in, 0, 300));
+  ASSERT_EQ(status, noErr);
+  host.setSampleTime(0);
+  const Channels again = render(slice(in, 300, 300));
+  ASSERT_EQ(status, noErr);
+  for (const auto& ch : again)
+    for (float s : ch) ASSERT_EQ(s, kUnwritten);
+  host.setSampleTime(300);
+  const Channels next = render(slice(in, 300, 300));
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(first[c], reference[c].process(slice(in, 0, 300)[c], 44100, kBusy)) << c;
+    EXPECT_EQ(next[c], reference[c].process(slice(in, 300, 300)[c], 44100, kBusy)) << c;
+  }
+}
+
+// A host reset clears every kernel and draws new seeds in channel order, exactly as after
+// initialisation.
 TEST_F(Rendering, ResetStartsEveryKernelAfresh) {
   configure(2, 48000, {true, true});
   setParameters(kBusy);
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
   const Channels in = signals(2, 700, 11);
   render(in);
-  for (auto [scope, element] : {std::pair{kAudioUnitScope_Global, 0u}, std::pair{kAudioUnitScope_Input, 3u}}) {
-    const std::vector<std::uint32_t> seeds = seedsAfter(77 + element, 2);
-    ASSERT_EQ(unit.reset(scope, element), noErr);
+  for (auto [scope, element] : {std::pair{kAudioUnitScope_Global, 0u}, std::pair{kAudioUnitScope_Input, 0u}}) {
+    const std::vector<std::uint32_t> seeds = seedsAfter(77 + scope, 2);
+    ASSERT_EQ(AudioUnitReset(unit, scope, element), noErr);
     const Channels out = render(in);
     for (int c = 0; c < 2; ++c)
       EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 48000, kBusy)) << c;
@@ -308,95 +315,104 @@ TEST_F(Rendering, ResetStartsEveryKernelAfresh) {
 TEST_F(Rendering, UninitialiseAndInitialiseMakeNewKernelsAndKeepTheParameters) {
   configure(2, 44100, {false, false});
   setParameters(kBusy);
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
   const Channels in = signals(2, 400, 13);
   render(in);
-  ASSERT_EQ(unit.uninitialize(), noErr);
+  ASSERT_EQ(host.uninitialize(), noErr);
   render(in);
   EXPECT_EQ(status, kAudioUnitErr_Uninitialized);
 
   const std::vector<std::uint32_t> seeds = seedsAfter(4242, 2);
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
   const Channels out = render(in);
   for (int c = 0; c < 2; ++c)
     EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 44100, kBusy)) << c;
   AudioUnitParameterValue v = 0;
-  ASSERT_EQ(unit.getParameter(ostrel::kParamC, v), noErr);
+  ASSERT_EQ(host.getParameter(ostrel::kParamC, v), noErr);
   EXPECT_EQ(v, kBusy.bassis);
 }
 
 // Bypassed, the input passes untouched; switched back on while initialised, every kernel is
 // reset. Switching it while uninitialised resets nothing (no seed is drawn).
 TEST_F(Rendering, BypassPassesTheInputAndClearsTheKernelsOnReturn) {
-  for (bool inPlace : {true, false}) {
-    SCOPED_TRACE(inPlace);
-    configure(2, 44100, {false, inPlace});
-    ASSERT_EQ(unit.initialize(), noErr);
+  for (bool unitInPlace : {true, false}) {
+    SCOPED_TRACE(unitInPlace);
+    configure(2, 44100, {unitInPlace, false});
+    ASSERT_EQ(host.initialize(), noErr);
     const Channels in = signals(2, 300, 17);
     render(in);
-    ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
     EXPECT_EQ(render(in), in);
     const std::vector<std::uint32_t> seeds = seedsAfter(31, 2);
-    ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{0}), noErr);
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{0}), noErr);
     const Channels out = render(in);
     for (int c = 0; c < 2; ++c)
       EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 44100, {})) << c;
-    ASSERT_EQ(unit.uninitialize(), noErr);
+    ASSERT_EQ(host.uninitialize(), noErr);
   }
   std::srand(8);
   const int expected = std::rand();
   std::srand(8);
-  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
-  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{0}), noErr);
+  ASSERT_EQ(host.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}), noErr);
+  ASSERT_EQ(host.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{0}), noErr);
   EXPECT_EQ(std::rand(), expected);
 }
 
-// A silent input leaves the output flagged silent, though the kernels still write every
-// sample (the near-zero guard turns silence into noise); a live input clears the flag.
-TEST_F(Rendering, SilenceFlagIsLeftAsTheInputSetIt) {
-  configure(2, 44100, {false, false});
-  ASSERT_EQ(unit.initialize(), noErr);
-  const Channels silence(2, std::vector<float>(256, 0.0f));
-  AudioUnitRenderActionFlags flags = 0;
-  const Channels out = render(silence, &flags, true);
-  ASSERT_EQ(status, noErr);
-  EXPECT_NE(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
-  for (const auto& ch : out)
-    for (float s : ch) EXPECT_NE(s, kUnwritten);
+// A silent input leaves the output flagged silent, and the kernels still run on it (their
+// state moves on); a unit processing in place hands out what they wrote, one processing apart
+// zeroes its output. A live input clears the flag.
+TEST_F(Rendering, SilentInputIsFlaggedSilentAndStillProcessed) {
+  for (bool unitInPlace : {true, false}) {
+    SCOPED_TRACE(unitInPlace);
+    configure(2, 44100, {unitInPlace, false});
+    const std::vector<std::uint32_t> seeds = seedsAfter(3, 2);
+    ASSERT_EQ(host.initialize(), noErr);
+    std::vector<KernelReference> reference{KernelReference(seeds[0]), KernelReference(seeds[1])};
+    const Channels silence(2, std::vector<float>(256, 0.0f));
+    AudioUnitRenderActionFlags flags = 0;
+    const Channels out = render(silence, &flags, true);
+    ASSERT_EQ(status, noErr);
+    EXPECT_NE(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<float> processed = reference[c].process(silence[c], 44100, {});
+      EXPECT_EQ(out[c], unitInPlace ? processed : silence[c]) << c;
+    }
 
-  flags = kAudioUnitRenderAction_OutputIsSilence;
-  render(signals(2, 256, 1), &flags, false);
-  EXPECT_EQ(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+    flags = kAudioUnitRenderAction_OutputIsSilence;
+    const Channels live = signals(2, 256, 1);
+    const Channels next = render(live, &flags, false);
+    EXPECT_EQ(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(next[c], reference[c].process(live[c], 44100, {})) << c;
+    ASSERT_EQ(host.uninitialize(), noErr);
+  }
 }
 
-TEST_F(Rendering, InitialisationNeedsEqualNonZeroChannelCountsAndOneLayout) {
-  struct Case {
-    UInt32 in, out;
-    bool inInterleaved, outInterleaved;
-  };
-  for (const Case& c : {Case{1, 2, false, false}, Case{2, 1, false, false}, Case{0, 0, false, false},
-                        Case{2, 2, true, false}}) {
-    SCOPED_TRACE(testing::Message() << c.in << "->" << c.out);
-    ASSERT_EQ(unit.setStreamFormat(kAudioUnitScope_Input, au_host::floatFormat(44100, c.in, c.inInterleaved)), noErr);
-    ASSERT_EQ(unit.setStreamFormat(kAudioUnitScope_Output, au_host::floatFormat(44100, c.out, c.outInterleaved)), noErr);
+TEST_F(Rendering, InitialisationNeedsEqualChannelCounts) {
+  for (auto [in, out] : {std::pair{1u, 2u}, std::pair{2u, 1u}}) {
+    SCOPED_TRACE(testing::Message() << in << "->" << out);
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, au_host::floatFormat(44100, in)), noErr);
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, au_host::floatFormat(44100, out)), noErr);
     std::srand(3);
     const int nextDraw = std::rand();
     std::srand(3);
-    EXPECT_EQ(unit.initialize(), kAudioUnitErr_FormatNotSupported);
+    EXPECT_EQ(host.initialize(), kAudioUnitErr_FormatNotSupported);
     EXPECT_EQ(std::rand(), nextDraw);  // no kernel was made, so none was reset
     render(signals(2, 16, 1));
     EXPECT_EQ(status, kAudioUnitErr_Uninitialized);
   }
   // Once the formats match, the same instance initialises.
-  configure(2, 44100, {false, true});
-  EXPECT_EQ(unit.initialize(), noErr);
+  configure(2, 44100, {true, false});
+  EXPECT_EQ(host.initialize(), noErr);
   render(signals(2, 16, 1));
   EXPECT_EQ(status, noErr);
 }
 
-TEST_F(Rendering, FormatsAreOursToCheckAndFixedWhileInitialised) {
-  auto base = [] { return au_host::floatFormat(44100, 2, false); };
-  std::vector<AudioStreamBasicDescription> refused(8, base());
+// The SDK takes 32-bit native float, one buffer per channel (or one mono buffer); the effect
+// adds a sample rate that is finite and above 0, for the stream format and the sample-rate
+// property alike.
+TEST_F(Rendering, RefusesFormatsItCannotProcess) {
+  auto base = [] { return au_host::floatFormat(44100, 2); };
+  std::vector<AudioStreamBasicDescription> refused(10, base());
   refused[0].mFormatID = 0x696D6134;  // not linear PCM
   refused[1].mFormatFlags &= ~kAudioFormatFlagIsFloat;
   refused[2].mBitsPerChannel = 64;
@@ -405,92 +421,139 @@ TEST_F(Rendering, FormatsAreOursToCheckAndFixedWhileInitialised) {
   refused[5].mSampleRate = std::nan("");
   refused[6].mBytesPerFrame = 8;  // inconsistent with one buffer per channel
   refused[7].mChannelsPerFrame = 100000;
-  for (std::size_t i = 0; i < refused.size(); ++i) {
-    EXPECT_EQ(unit.setStreamFormat(kAudioUnitScope_Input, refused[i]), kAudioUnitErr_FormatNotSupported) << i;
-  }
+  refused[8].mChannelsPerFrame = 0;
+  refused[9].mFormatFlags &= ~kAudioFormatFlagIsNonInterleaved;  // interleaved stereo
+  refused[9].mBytesPerFrame = refused[9].mBytesPerPacket = 8;
+  for (std::size_t i = 0; i < refused.size(); ++i)
+    EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, refused[i]),
+              kAudioUnitErr_FormatNotSupported) << i;
+  for (Float64 rate : {0.0, -44100.0, std::numeric_limits<Float64>::infinity(), std::nan("")})
+    EXPECT_EQ(host.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, rate),
+              kAudioUnitErr_FormatNotSupported) << rate;
   AudioStreamBasicDescription got{};
-  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, got), noErr);
-  EXPECT_EQ(std::memcmp(&got, &refused[0], sizeof got) == 0, false);
+  ASSERT_EQ(host.getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, got), noErr);
+  EXPECT_EQ(std::memcmp(&got, &refused[9], sizeof got) == 0, false);
   EXPECT_EQ(got.mChannelsPerFrame, 2u);
   EXPECT_EQ(got.mSampleRate, 44100.0);
-
-  EXPECT_EQ(unit.setStreamFormat(kAudioUnitScope_Global, base()), kAudioUnitErr_InvalidScope);
-  EXPECT_EQ(unit.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1, base()), kAudioUnitErr_InvalidElement);
-
-  // The sample rate alone, per scope; the kernels run at the output's rate.
-  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, Float64{96000}), noErr);
   Float64 rate = 0;
-  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, rate), noErr);
-  EXPECT_EQ(rate, 96000.0);
+  ASSERT_EQ(host.getProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, rate), noErr);
+  EXPECT_EQ(rate, 44100.0);
 
-  ASSERT_EQ(unit.initialize(), noErr);
-  EXPECT_EQ(unit.setStreamFormat(kAudioUnitScope_Input, base()), kAudioUnitErr_PropertyNotWritable);
-  EXPECT_EQ(unit.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, Float64{44100}),
+  // A mono stream may say interleaved: it is the same layout.
+  AudioStreamBasicDescription mono = au_host::floatFormat(44100, 1);
+  mono.mFormatFlags &= ~kAudioFormatFlagIsNonInterleaved;
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, mono), noErr);
+}
+
+// The global scope's format is output 0's; while initialised a format can be set only to what
+// it already is.
+TEST_F(Rendering, FormatsAreFixedWhileInitialised) {
+  AudioStreamBasicDescription f = au_host::floatFormat(96000, 2);
+  ASSERT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Global, 0, f), noErr);
+  Float64 rate = 0;
+  ASSERT_EQ(host.getProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, rate), noErr);
+  EXPECT_EQ(rate, 96000.0);
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 1, f),
+            kAudioUnitErr_InvalidElement);
+
+  ASSERT_EQ(host.setFormat(96000, 2), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, f), noErr);
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, Float64{96000}), noErr);
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, au_host::floatFormat(44100, 2)),
+            kAudioUnitErr_PropertyNotWritable);
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, Float64{44100}),
             kAudioUnitErr_PropertyNotWritable);
   Boolean writable = true;
-  ASSERT_EQ(unit.getPropertyInfo(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, nullptr, &writable), noErr);
+  ASSERT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, nullptr, &writable), noErr);
   EXPECT_FALSE(writable);
 }
 
 // Calls that do not fit the unit's formats or limits are refused, and the output is untouched.
 TEST_F(Rendering, RefusesRenderCallsThatDoNotFit) {
   configure(2, 44100, {false, false});
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
   std::vector<float> a(2000, 0.5f), b(2000, 0.5f), outA(2000, kUnwritten), outB(2000, kUnwritten);
   float* in[2] = {a.data(), b.data()};
   float* out[2] = {outA.data(), outB.data()};
-  auto inList = au_host::BufferList::nonInterleaved(in, 2, 2000);
+  au_host::BufferList inList(in, 2, 2000);
 
   auto expectRefused = [&](UInt32 frames, au_host::BufferList& output, OSStatus expected) {
-    EXPECT_EQ(unit.render(inList.list(), output.list(), frames), expected);
+    EXPECT_EQ(host.render(inList.list(), output.list(), frames), expected);
     for (float s : outA) ASSERT_EQ(s, kUnwritten);
     for (float s : outB) ASSERT_EQ(s, kUnwritten);
   };
-  auto good = au_host::BufferList::nonInterleaved(out, 2, 2000);
+  au_host::BufferList good(out, 2, 2000);
   expectRefused(kDefaultMaxFramesPerSlice + 1, good, kAudioUnitErr_TooManyFramesToProcess);
-  auto oneBuffer = au_host::BufferList::nonInterleaved(out, 1, 512);
-  expectRefused(512, oneBuffer, paramErr);
-  auto interleaved = au_host::BufferList::interleaved(outA.data(), 2, 512);
-  expectRefused(512, interleaved, paramErr);
-  auto shortList = au_host::BufferList::nonInterleaved(out, 2, 100);
-  expectRefused(101, shortList, paramErr);
-  auto nullData = au_host::BufferList::nonInterleaved(out, 2, 512);
-  nullData.list().mBuffers[1].mData = nullptr;
-  expectRefused(512, nullData, paramErr);
+  au_host::BufferList oneBuffer(out, 1, 512);
+  expectRefused(512, oneBuffer, kAudio_ParamError);
+  au_host::BufferList shortList(out, 2, 100);
+  expectRefused(101, shortList, kAudio_ParamError);
 
-  AudioUnitRenderActionFlags flags = 0;
   AudioTimeStamp time{};
-  EXPECT_EQ(unit.call(kAudioUnitRenderSelect, {0, reinterpret_cast<std::uintptr_t>(&time), 0, 16,
-                                               reinterpret_cast<std::uintptr_t>(&good.list())}),
-            paramErr);
-  EXPECT_EQ(unit.call(kAudioUnitRenderSelect,
-                      {reinterpret_cast<std::uintptr_t>(&flags), reinterpret_cast<std::uintptr_t>(&time), 1, 16,
-                       reinterpret_cast<std::uintptr_t>(&good.list())}),
-            kAudioUnitErr_InvalidElement);
+  time.mFlags = kAudioTimeStampSampleTimeValid;
+  EXPECT_EQ(AudioUnitRender(unit, nullptr, nullptr, 0, 16, &good.list()), kAudio_ParamError);
+  EXPECT_EQ(AudioUnitRender(unit, nullptr, &time, 0, 16, nullptr), kAudio_ParamError);
+  EXPECT_EQ(AudioUnitRender(unit, nullptr, &time, 1, 16, &good.list()), kAudioUnitErr_InvalidElement);
 
   // An input shorter than the frames asked for: the host's callback fails, the unit passes
   // its status on.
-  auto shortInput = au_host::BufferList::nonInterleaved(in, 2, 10);
-  EXPECT_EQ(unit.render(shortInput.list(), good.list(), 11), paramErr);
-  // No input connection at all.
-  ASSERT_EQ(unit.setProperty(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+  au_host::BufferList shortInput(in, 2, 10);
+  EXPECT_EQ(host.render(shortInput.list(), good.list(), 11), kAudio_ParamError);
+  // No input connection at all. The SDK set the byte sizes of the host's list to the frames of
+  // the last render, so the list is pointed afresh; and it took that failed render's sample
+  // time as rendered, so this one asks for a later one.
+  good.point(out, 2000);
+  host.setSampleTime(host.sampleTime() + 11);
+  ASSERT_EQ(host.setProperty(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
                              AURenderCallbackStruct{nullptr, nullptr}),
             noErr);
   expectRefused(16, good, kAudioUnitErr_NoConnection);
 }
 
-TEST_F(Rendering, LargerSlicesOnceTheHostAllowsThem) {
-  ASSERT_EQ(unit.setMaximumFramesPerSlice(0), kAudioUnitErr_InvalidPropertyValue);
-  ASSERT_EQ(unit.setMaximumFramesPerSlice(4096), noErr);
-  UInt32 frames = 0;
-  ASSERT_EQ(unit.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, frames), noErr);
-  EXPECT_EQ(frames, 4096u);
+// Null action flags are the SDK's to replace: the render goes ahead.
+OSStatus supplyFrom(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
+                    UInt32 frames, AudioBufferList* ioData) {
+  const auto* samples = static_cast<const std::vector<float>*>(refCon);
+  if (ioData->mNumberBuffers != 1 || frames > samples->size()) return kAudio_ParamError;
+  if (ioData->mBuffers[0].mData == nullptr)
+    ioData->mBuffers[0].mData = const_cast<float*>(samples->data());
+  else
+    std::memcpy(ioData->mBuffers[0].mData, samples->data(), frames * sizeof(float));
+  return noErr;
+}
+
+TEST_F(Rendering, RendersWithoutActionFlags) {
+  configure(1, 44100, {true, false});
+  const std::uint32_t seed = seedsAfter(12, 1)[0];
+  ASSERT_EQ(host.initialize(), noErr);
+  const std::vector<float> samples = testSignal(64, 4);
+  std::vector<float> output(64, kUnwritten);
+  ASSERT_EQ(host.setProperty(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                             AURenderCallbackStruct{supplyFrom, const_cast<std::vector<float>*>(&samples)}),
+            noErr);
+  float* out[1] = {output.data()};
+  au_host::BufferList outList(out, 1, 64);
+  AudioTimeStamp time{};
+  time.mFlags = kAudioTimeStampSampleTimeValid;
+  EXPECT_EQ(AudioUnitRender(unit, nullptr, &time, 0, 64, &outList.list()), noErr);
+  EXPECT_EQ(output, KernelReference(seed).process(samples, 44100, {}));
+}
+
+TEST_F(Rendering, SliceLimitIsTheHostsToSetBeforeInitialising) {
+  for (UInt32 frames : {0u, 1000000u}) {
+    EXPECT_EQ(host.setMaximumFramesPerSlice(frames), noErr);
+    UInt32 got = 1;
+    ASSERT_EQ(host.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, got), noErr);
+    EXPECT_EQ(got, frames);
+  }
+  ASSERT_EQ(host.setMaximumFramesPerSlice(4096), noErr);
   configure(2, 44100, {false, false});
-  ASSERT_EQ(unit.initialize(), noErr);
+  ASSERT_EQ(host.initialize(), noErr);
   render(signals(2, 4096, 2));
   EXPECT_EQ(status, noErr);
   // The render buffers are sized by it, so it is fixed while initialised.
-  EXPECT_EQ(unit.setMaximumFramesPerSlice(8192), kAudioUnitErr_Initialized);
+  EXPECT_EQ(host.setMaximumFramesPerSlice(8192), kAudioUnitErr_Initialized);
 }
 
 }  // namespace
