@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/vst2/float_to_string.h"
-#include "vst/sse_environment.h"
+#include "core/sse_environment.h"
 #include "vst/state_chunk.h"
 
 namespace ostrel {
