@@ -9,6 +9,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 wine32:i386
   ladspa-sdk swh-plugins
+  lv2-dev liblilv-dev lilv-utils lv2file sordi
 )
 
 sudo_cmd=()

@@ -1,8 +1,14 @@
 # Reads a built plug-in's export and import tables with objdump and checks them:
-# exactly VSTPluginMain and main are exported, both at one address, and on Windows every
-# imported DLL is one of Windows' own (the C and C++ runtimes are linked in).
-# Usage: cmake -DOBJDUMP=... -DPLUGIN=... -DFORMAT=pe|elf -P check_plugin_tables.cmake
+# exactly the expected names are exported (by default VSTPluginMain and main), all at one
+# address, and on Windows every imported DLL is one of Windows' own (the C and C++ runtimes
+# are linked in).
+# Usage: cmake -DOBJDUMP=... -DPLUGIN=... -DFORMAT=pe|elf [-DEXPORTS=a;b] -P check_plugin_tables.cmake
 cmake_minimum_required(VERSION 3.20)
+if(NOT DEFINED EXPORTS)
+  set(EXPORTS "VSTPluginMain;main")
+endif()
+list(SORT EXPORTS)
+list(LENGTH EXPORTS expected_count)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -34,8 +40,8 @@ if(FORMAT STREQUAL "pe")
   list(REMOVE_DUPLICATES rvas)
   list(LENGTH rva_lines rva_count)
   list(LENGTH rvas distinct_rvas)
-  if(NOT rva_count EQUAL 2 OR NOT distinct_rvas EQUAL 1)
-    message(FATAL_ERROR "expected two exports at one address, found addresses: ${rvas}")
+  if(NOT rva_count EQUAL expected_count OR NOT distinct_rvas EQUAL 1)
+    message(FATAL_ERROR "expected ${expected_count} exports at one address, found addresses: ${rvas}")
   endif()
 
   string(REGEX MATCHALL "DLL Name: [^\n]+" dll_lines "${dump}")
@@ -65,12 +71,12 @@ else()
   list(REMOVE_DUPLICATES addresses)
   list(LENGTH addresses distinct_addresses)
   if(NOT distinct_addresses EQUAL 1)
-    message(FATAL_ERROR "expected both entry names at one address, found: ${addresses}")
+    message(FATAL_ERROR "expected every entry name at one address, found: ${addresses}")
   endif()
 endif()
 
 list(SORT exports)
-if(NOT exports STREQUAL "VSTPluginMain;main")
-  message(FATAL_ERROR "exports are [${exports}], expected exactly [VSTPluginMain;main]")
+if(NOT exports STREQUAL EXPORTS)
+  message(FATAL_ERROR "exports are [${exports}], expected exactly [${EXPORTS}]")
 endif()
 message(STATUS "exports ${exports}")
