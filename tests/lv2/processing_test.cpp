@@ -68,11 +68,8 @@ TEST_P(BitIdentity, RendersEqualTheCoreBitForBit) {
 
 std::string caseName(const testing::TestParamInfo<RenderCase>& info) {
   const auto [rate, block, placement] = info.param;
-  const char* where = placement == Placement::kSeparate ? "Separate"
-                      : placement == Placement::kInPlace ? "InPlace"
-                                                         : "Crossed";
   return std::to_string(static_cast<int>(rate)) + "Hz_Block" + std::to_string(block) + "_" +
-         where;
+         nameOf(placement);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, BitIdentity,

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,11 @@ struct CoreModel {
 // How the host lays out its buffers: apart, each output over its own input, or crossed
 // (left in and right out share one buffer, right in and left out the other), which LV2 allows.
 enum class Placement { kSeparate, kInPlace, kCrossed };
+
+inline const char* nameOf(Placement p) {
+  return p == Placement::kSeparate ? "Separate" : p == Placement::kInPlace ? "InPlace" : "Crossed";
+}
+inline void PrintTo(Placement p, std::ostream* os) { *os << nameOf(p); }
 
 // One instance with its host-side buffers of one block and its control values.
 class Host {
