@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <span>
 
-#include "core/block_chain.h"
 #include "core/channel_records.h"
+#include "core/chunked_chain.h"
+#include "core/double_pair.h"
 #include "core/extended_dither.h"
 #include "core/frame_chain.h"
 #include "core/noise.h"
@@ -47,14 +48,15 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
   if (frames < kFewestChunkFrames) {  // on the record in place
     for (std::size_t k = 0; k < frames; ++k) {
       const double x = replaceNearZero(static_cast<double>(source[k * stride]), word);
-      const double y = runChainFrame(x, OneRecord{state}, phases, c);
+      const double y = runChainFrame(x, RecordLanes<double>{state}, phases, c);
       word = advanceNoise(word);
       destination[k * stride] = storeWithExtendedDither(y, word);
     }
     state.noiseWord = word;
     return;
   }
-  ChainMemory<double> memory = loadChainMemory(OneRecord{state});
+  const RecordLanes<double> record{state};
+  ChunkMemory<double> memory = loadChunkMemory(record);
   std::array<double, kChunkFrames> chunk;
   std::array<std::uint32_t, kChunkFrames> words;  // advanced for each frame
   for (std::uint32_t start = 0; start < frames; start += kChunkFrames) {
@@ -63,9 +65,11 @@ void processChannel(ChannelState& state, StagePhases& phases, const BlockCoeffic
     const auto tail = [&](std::size_t i, double y) {
       destination[(start + i) * stride] = storeWithExtendedDither(y, words[i]);
     };
-    word = runChainStages(std::span<double>(chunk.data(), n), memory, phases, c, head, tail).word;
+    // Two frames at a time: see FramePair in core/double_pair.h.
+    word = runChunk<FramePair>(std::span<double>(chunk.data(), n), memory, phases, c, head, tail)
+               .word;
   }
-  storeChainMemory(OneRecord{state}, memory);
+  storeChunkMemory(record, memory);
   state.noiseWord = word;
 }
 

@@ -5,15 +5,20 @@
 
 namespace ostrel {
 
-// The memory of one smoothing-stage instance on one channel.
-struct SmoothingHistory {
-  double accumulator = 0.0;  // step-weighted sum of the input since the last reset
-  double newest = 0.0;       // the point stored at the last reset
-  double middle = 0.0;       // the point stored one reset earlier
-  double oldest = 0.0;       // the point stored two resets earlier
+// The memory of one smoothing-stage instance: the segment's running sum and the three points
+// the curve goes through. SmoothingHistory is the record's form, in doubles; the stage loops
+// hold the same four values in lanes (core/lanes.h) while they run.
+template <class Lane>
+struct BasicSmoothingHistory {
+  Lane accumulator{};  // step-weighted sum of the input since the last reset
+  Lane newest{};       // the point stored at the last reset
+  Lane middle{};       // the point stored one reset earlier
+  Lane oldest{};       // the point stored two resets earlier
 
-  friend bool operator==(const SmoothingHistory&, const SmoothingHistory&) = default;
+  friend bool operator==(const BasicSmoothingHistory&, const BasicSmoothingHistory&) = default;
 };
+
+using SmoothingHistory = BasicSmoothingHistory<double>;
 
 struct ChannelState {
   SmoothingHistory bright1;  // first Bright instance, before DownRez

@@ -1,14 +1,20 @@
 #pragma once
-// The rate reducer: captures its input every downRezPeriod-th frame and ramps from the value
-// captured one capture earlier towards the last one. Channels share one phase, so they capture
-// on the same frames. As in the smoothing stage, one channel's arithmetic is written once for
-// any lane type, and applyDownRez serves N channels held in ChannelState records.
+// The DownRez stage, as the processors run it: a sample-and-ramp rate reducer. It captures its
+// input every downRezPeriod-th frame and, in between, ramps from the value captured one capture
+// earlier towards the last one, so its output follows its input about one period late at the
+// lowered rate. Channels share one phase, so they capture on the same frames and differ only in
+// their held values. A DownRez of 0 gives silence, with the phase standing still.
+//
+// The plain form, one frame at a time, is applyDownRez in core/plain_chain.h. This file holds
+// the loops that ship: over a chunk in any frame lane, over a chunk in frame groups, and the
+// loop body the frame chain runs one frame at a time.
 
 #include <array>
 #include <cstddef>
+#include <span>
 
-#include "core/channel_state.h"
-#include "core/smoothing_stage.h"
+#include "core/block_coefficients.h"
+#include "core/lanes.h"
 
 namespace ostrel {
 
@@ -16,8 +22,7 @@ namespace ostrel {
 // and one step fewer does not, for every period up to 999999.
 inline constexpr double kCaptureThreshold = 0.9999999;
 
-template <std::size_t N>
-using Channels = std::array<ChannelState*, N>;
+inline bool downRezActs(const BlockCoefficients& c) { return c.downRezStep < 1.0; }
 
 namespace detail {
 
@@ -38,7 +43,9 @@ inline void captureSample(Lane x, Lane& heldPrevious, Lane& heldCurrent) {
   heldCurrent = x;
 }
 
-// One channel's point on the ramp, with k = downRezNorm * downRezPhase.
+// One channel's point on the ramp, with k = downRezNorm * downRezPhase. In exact arithmetic
+// heldPrevious / downRezNorm + (heldCurrent - heldPrevious) * downRezPhase: only the ramp's
+// start is divided by the normaliser.
 template <class Lane>
 inline Lane rampOutput(Lane heldPrevious, Lane heldCurrent, Lane k, Lane downRezNorm) {
   return ((heldCurrent - heldPrevious) * k + heldPrevious) / downRezNorm;
@@ -46,21 +53,95 @@ inline Lane rampOutput(Lane heldPrevious, Lane heldCurrent, Lane k, Lane downRez
 
 }  // namespace detail
 
-template <std::size_t N>
-inline void applyDownRez(Samples<N>& x, double& downRezPhase, const Channels<N>& channel,
-                         double downRezStep, double downRezNorm) {
-  if (!(downRezStep < 1.0)) return;
-  const bool capture = detail::advanceDownRezPhase(downRezPhase, downRezStep);
-  if (capture)
-    for (std::size_t i = 0; i < N; ++i)
-      detail::captureSample(x[i], channel[i]->heldPrevious, channel[i]->heldCurrent);
-  if (downRezStep > 0.0) {
-    const double k = downRezNorm * downRezPhase;
-    for (std::size_t i = 0; i < N; ++i)
-      x[i] = detail::rampOutput(channel[i]->heldPrevious, channel[i]->heldCurrent, k, downRezNorm);
-  } else {
-    x.fill(0.0);  // DownRez 0: silence, with the phase standing still
+// The rate reducer as the body of a stage loop, one frame per call, in the manner of
+// SmoothingLoop (core/smoothing_stage.h).
+template <class Lane>
+class DownRezLoop {
+ public:
+  DownRezLoop(double sharedPhase, Lane heldPrevious, Lane heldCurrent, const BlockCoefficients& c)
+      : step_(allLanes<Lane>(c.downRezStep)),
+        norm_(allLanes<Lane>(c.downRezNorm)),
+        phase_(allLanes<Lane>(sharedPhase)),
+        previous_(heldPrevious),
+        current_(heldCurrent),
+        ramps_(c.downRezStep > 0.0) {}
+
+  Lane operator()(Lane in) {
+    if (detail::advanceDownRezPhase(phase_, step_)) detail::captureSample(in, previous_, current_);
+    return ramps_ ? detail::rampOutput(previous_, current_, norm_ * phase_, norm_) : Lane{};
   }
+
+  void saveTo(double& sharedPhase, Lane& heldPrevious, Lane& heldCurrent) const {
+    sharedPhase = firstLane(phase_);
+    heldPrevious = previous_;
+    heldCurrent = current_;
+  }
+
+ private:
+  Lane step_, norm_, phase_, previous_, current_;
+  bool ramps_;  // DownRez 0 gives silence, with the phase standing still
+};
+
+namespace detail {
+
+template <class Lane>
+[[gnu::noinline]] void runDownRezByFrame(std::span<Lane> x, double& sharedPhase,
+                                         Lane& heldPrevious, Lane& heldCurrent,
+                                         const BlockCoefficients& c) {
+  DownRezLoop<Lane> stage(sharedPhase, heldPrevious, heldCurrent, c);
+  for (Lane& s : x) s = stage(s);
+  stage.saveTo(sharedPhase, heldPrevious, heldCurrent);
+}
+
+// In groups of successive frames, in the manner of runSmoothingInGroups: the phase and the
+// captures frame by frame, the ramp and its division for the whole group at once.
+template <class Group, class Frame = FrameOf<Group>>
+[[gnu::noinline]] void runDownRezInGroups(std::span<Frame> x, double& sharedPhase,
+                                          Frame& heldPrevious, Frame& heldCurrent,
+                                          const BlockCoefficients& c) {
+  using G = FrameGroup<Group>;
+  constexpr std::size_t n = G::kFrames;
+  const Frame step = allLanes<Frame>(c.downRezStep), norm = allLanes<Frame>(c.downRezNorm);
+  const Group groupNorm = allLanes<Group>(c.downRezNorm);
+  const bool ramps = c.downRezStep > 0.0;
+  Frame phase = allLanes<Frame>(sharedPhase), previous = heldPrevious, current = heldCurrent;
+  const auto advance = [&](std::size_t i) {
+    if (advanceDownRezPhase(phase, step)) captureSample(x[i], previous, current);
+  };
+  std::size_t i = 0;
+  for (; i + n <= x.size(); i += n) {
+    std::array<Frame, n> previousAt, currentAt, t;
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < n; ++j) {
+      advance(i + j);
+      previousAt[j] = previous;
+      currentAt[j] = current;
+      t[j] = phase;
+    }
+    const Group y = ramps ? rampOutput(G::gather(previousAt), G::gather(currentAt),
+                                       groupNorm * G::gather(t), groupNorm)
+                          : Group{};
+    G::store(y, &x[i]);
+  }
+  for (; i < x.size(); ++i) {
+    advance(i);
+    x[i] = ramps ? rampOutput(previous, current, norm * phase, norm) : Frame{};
+  }
+  sharedPhase = firstLane(phase);
+  heldPrevious = previous;
+  heldCurrent = current;
+}
+
+}  // namespace detail
+
+// The rate reducer over a chunk of frames, frame by frame or in groups as the group lane asks.
+template <class Group, class Frame = FrameOf<Group>>
+inline void runDownRezStage(std::span<Frame> x, double& phase, Frame& heldPrevious,
+                            Frame& heldCurrent, const BlockCoefficients& c) {
+  if constexpr (kFramesPerGroup<Group> == 1)
+    detail::runDownRezByFrame(x, phase, heldPrevious, heldCurrent, c);
+  else
+    detail::runDownRezInGroups<Group>(x, phase, heldPrevious, heldCurrent, c);
 }
 
 }  // namespace ostrel

@@ -1,5 +1,5 @@
 #pragma once
-// The Audio Unit kernel's output dither. The term is the one addOutputDither adds, but its
+// The Audio Unit kernel's output dither. The term is the one the stereo path adds, but its
 // product and the sum with the sample are formed with a 64-bit significand (the x87 extended
 // format), then rounded to double and only then to single precision. Where long double has
 // that significand the hardware does it; elsewhere (arm64, whose long double is a double) an
@@ -209,8 +209,15 @@ class ExtendedPrecisionScope {
   bool changed_ = false;
 };
 
+// Which arithmetic forms the sum: the hardware's where its long double has a 64-bit
+// significand, the emulation elsewhere. Tests name the other one to check both on one machine.
+enum class ExtendedArithmetic { kNative, kEmulated };
+inline constexpr ExtendedArithmetic kExtendedArithmetic =
+    kNativeExtendedPrecision ? ExtendedArithmetic::kNative : ExtendedArithmetic::kEmulated;
+
+template <ExtendedArithmetic arithmetic = kExtendedArithmetic>
 inline double extendedDitherSum(double y, int exponent, std::uint32_t word) {
-  if constexpr (kNativeExtendedPrecision)
+  if constexpr (arithmetic == ExtendedArithmetic::kNative)
     return nativeExtendedDitherSum(y, exponent, word);
   else
     return emulatedExtendedDitherSum(y, exponent, word);
@@ -219,17 +226,11 @@ inline double extendedDitherSum(double y, int exponent, std::uint32_t word) {
 // The kernel's stored sample, with the word already advanced: the extended sum rounded to
 // double and then to single precision, which is the sample's own rounding wherever the dither
 // cannot move it.
+template <ExtendedArithmetic arithmetic = kExtendedArithmetic>
 inline float storeWithExtendedDither(double sample, std::uint32_t advancedWord) {
   if (ditherCannotMoveFloat(sample)) return static_cast<float>(sample);
-  return static_cast<float>(extendedDitherSum(sample, ditherExponent(sample), advancedWord));
-}
-
-// Advances the word once and gives the dithered sample as the kernel stores it: the extended
-// sum rounded to double, then to single precision, always formed.
-inline float addExtendedOutputDither(double sample, std::uint32_t& word) {
-  const int exponent = ditherExponent(sample);
-  word = advanceNoise(word);
-  return static_cast<float>(extendedDitherSum(sample, exponent, word));
+  return static_cast<float>(
+      extendedDitherSum<arithmetic>(sample, ditherExponent(sample), advancedWord));
 }
 
 }  // namespace ostrel

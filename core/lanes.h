@@ -1,8 +1,26 @@
 #pragma once
-// What the stages ask of a lane type besides its arithmetic. A lane type holds one value per
-// channel: a double is one lane, a SamplePair two. A phase shared by the channels is held in
-// every lane, so it meets the samples without being broadcast each frame.
+// What the stage loops ask of a lane type besides its four IEEE operations (+, -, *, / on two
+// lanes, and with a double on either side). A lane type holds one value per lane, and every
+// operation is one IEEE operation per lane, so any lane type gives the bits of plain doubles.
+//
+// Two roles:
+// - A frame lane holds one frame of the channels the chain runs: a double for one channel, a
+//   SamplePair for left and right (core/double_pair.h). The stage loops keep their memory in
+//   frame lanes, and a phase shared by the channels is held in every lane, so it meets the
+//   samples without being broadcast each frame.
+// - A group lane holds several successive frames of a frame lane: a FramePair holds two frames
+//   of a double. Where a chunk runs on a group lane, each stage's serial part (the phase, the
+//   accumulator, the stored points, the captures) still goes frame by frame in the frame lane,
+//   and only the part that carries nothing to the next frame (the curve, the ramp, the division)
+//   runs on the group. A frame lane is its own group of one frame.
+//
+// A wider lane type (four doubles: two stereo frames, or four frames of one channel) fits in by
+// giving it the same operators, `both`, `firstLane` and, as a group, a FrameGroup
+// specialisation, and compiling the chunked chain (core/chunked_chain.h) with it in a
+// translation unit of its own.
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
 
 namespace ostrel {
@@ -16,5 +34,22 @@ inline Lane allLanes(double value) {
   else
     return Lane::both(value);
 }
+
+// A lane type as a group of successive frames: which frame lane it groups, how many frames, and
+// how they go in and out. The primary template is the group of one frame.
+template <class Lane>
+struct FrameGroup {
+  using Frame = Lane;
+  static constexpr std::size_t kFrames = 1;
+  static Lane gather(const std::array<Lane, 1>& frames) { return frames[0]; }
+  static Lane frame(Lane group, std::size_t) { return group; }
+  static void store(Lane group, Lane* frames) { frames[0] = group; }
+};
+
+template <class Group>
+using FrameOf = typename FrameGroup<Group>::Frame;
+
+template <class Group>
+inline constexpr std::size_t kFramesPerGroup = FrameGroup<Group>::kFrames;
 
 }  // namespace ostrel

@@ -1,7 +1,10 @@
 #pragma once
-// The per-channel noise word: the near-zero guard, the xorshift generator and the
-// exponent-scaled output dither of the single-precision paths. The dither takes its exponent
-// and its power of two from the bits: frexp and pow would cost tens of nanoseconds a sample.
+// The per-channel noise word: the near-zero guard, the xorshift generator and the pieces of the
+// exponent-scaled output dither of the single-precision paths, one sample at a time. The stereo
+// processor runs them on left-right pairs (core/pair_noise.h), the single-channel processor with
+// an extended-precision sum (core/extended_dither.h). The dither takes its exponent and its power
+// of two from the bits: frexp and pow would cost tens of nanoseconds a sample. The plain forms,
+// with frexp and pow, are in core/plain_chain.h.
 
 #include <bit>
 #include <cmath>
@@ -112,20 +115,6 @@ inline bool ditherCannotMoveFloat(double sample) {
   const std::uint64_t distance =
       dropped > kFloatMidpoint ? dropped - kFloatMidpoint : kFloatMidpoint - dropped;
   return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && distance > kDitherMargin;
-}
-
-// Advances the word once and adds the dither it gives; the left (or only) channel.
-inline double addOutputDither(double sample, std::uint32_t& word) {
-  const int exponent = ditherExponent(sample);
-  word = advanceNoise(word);
-  return sample + ditherTerm(exponent, word);
-}
-
-// The right channel: its word also obeys the closeness rule before the term is formed.
-inline double addOutputDither(double sample, std::uint32_t& word, std::uint32_t leftWord) {
-  const int exponent = ditherExponent(sample);
-  word = advanceRightNoise(word, leftWord);
-  return sample + ditherTerm(exponent, word);
 }
 
 }  // namespace ostrel

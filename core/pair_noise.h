@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "core/noise.h"
-#include "core/sample_pair.h"
+#include "core/double_pair.h"
 
 namespace ostrel {
 
@@ -16,7 +16,7 @@ inline SamplePair wordsAsPair(std::uint32_t wordL, std::uint32_t wordR) {
   return {static_cast<double>(wordL), static_cast<double>(wordR)};
 }
 
-#if OSTREL_SAMPLE_PAIR_SSE2
+#if OSTREL_SSE2_LANES
 
 namespace detail {
 

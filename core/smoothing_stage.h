@@ -1,13 +1,25 @@
 #pragma once
-// The segment-averaging smoothing stage in its two forms: Bright (low-pass) and Bassis
-// (subtracts a smoothed copy). The phase is shared by every channel of an instance; the
-// arithmetic of one channel is written once, for any lane type: a double, or a SamplePair that
-// carries left and right together. The processors run it in block loops (core/block_chain.h);
-// applyBright and applyBassis run one frame of N channels held in ChannelState records.
+// The smoothing stage, as the processors run it: segment averaging over three stored points.
+// An instance cuts time into segments of `period` frames, sums its step-weighted input over a
+// segment and, at the segment's end (its reset), stores the scaled sum as a point, keeping the
+// last three. Within the next segment it reads, at its phase t, the quadratic Bezier curve
+// (1 - t)^2 oldest + 2t(1 - t) middle + t^2 newest, from the oldest point to the newest with
+// the middle one as control point, plus the middle point once more. Two forms use that curve:
+// - Bright, the low-pass: the sample becomes the curve divided by the normaliser;
+// - Bassis, the subtractive form: half the curve is taken from the sample, and the difference
+//   is divided by the normaliser.
+// The normaliser is also the reset threshold of the phase (core/block_coefficients.cpp).
+//
+// The plain form, one frame at a time in the order of its operations, is applyBright and
+// applyBassis in core/plain_chain.h. This file holds the loops that ship: one instance over a
+// chunk (core/chunked_chain.h) in any frame lane, and over a chunk in frame groups
+// (core/lanes.h); and the same loop body one frame at a time (core/frame_chain.h).
 
 #include <array>
 #include <cstddef>
+#include <span>
 
+#include "core/block_coefficients.h"
 #include "core/channel_state.h"
 #include "core/lanes.h"
 
@@ -15,28 +27,49 @@ namespace ostrel {
 
 // The first Bright instance's input weight; every other instance's is 1.
 inline constexpr double kFirstBrightWeight = 0.5;
+// The share of the curve the Bassis form takes from the sample.
+inline constexpr double kBassisCurveShare = 0.5;
 
-template <std::size_t N>
-using Samples = std::array<double, N>;
+// The three kinds of smoothing instance in the chain. The forms differ in their output, and of
+// the input weights only the first Bright instance's is not 1 (x * 1 is x, so only that one
+// multiplies). Fixed at compile time, so a stage loop tests nothing per frame but its phase.
+enum class Smoothing { kFirstBright, kSecondBright, kBassis };
 
-template <std::size_t N>
-using Histories = std::array<SmoothingHistory*, N>;
+template <Smoothing kind>
+inline constexpr bool kBrightForm = kind != Smoothing::kBassis;
+template <Smoothing kind>
+inline constexpr bool kWeighted = kind == Smoothing::kFirstBright;
 
-// The history of one instance in whatever lane type the chain runs on; SmoothingHistory is the
-// double form.
-template <class Lane>
-struct SegmentHistory {
-  Lane accumulator, newest, middle, oldest;
+// Bright and Bassis instances act under different conditions: Bright is off at a step of 1.1,
+// Bassis at a step of 0.
+template <Smoothing kind>
+inline bool smoothingActs(const BlockCoefficients& c) {
+  if constexpr (kBrightForm<kind>)
+    return c.brightStep < 1.0;
+  else
+    return c.bassisStep > 0.0;
+}
+
+struct SmoothingCoefficients {
+  double step, norm, preScale;
 };
+
+template <Smoothing kind>
+inline SmoothingCoefficients smoothingCoefficients(const BlockCoefficients& c) {
+  if constexpr (kBrightForm<kind>)
+    return {c.brightStep, c.brightNorm, c.brightPreScale};
+  else
+    return {c.bassisStep, c.bassisNorm, c.bassisPreScale};
+}
 
 namespace detail {
 
-// The curve through the last three points plus the middle point once more, in the two pieces
-// the forms combine differently.
+// The curve at phase t (plus the middle point once more) in the two pieces the forms combine
+// differently.
 template <class Lane>
 struct CurvePieces {
-  Lane bend;   // f + g: the terms that vanish at t = 0
-  Lane start;  // h: (u * oldest) * u + middle
+  Lane bend;   // ((middle + middle) * u) * t + (t * newest) * t: the terms that vanish at t = 0
+  Lane start;  // (u * oldest) * u + middle
 };
 
 // Advances the shared phase; true when the instance stores a point this frame, which also
@@ -51,9 +84,9 @@ inline bool advanceSegmentPhase(Lane& phase, Lane step, double norm) {
 
 // Accumulates the weighted input (the sample times the instance's input weight) and, on a
 // reset, stores a point: the sum including this frame's input.
-template <class Lane, class History>
-inline void accumulateSegment(Lane weightedInput, History& h, bool reset, Lane step,
-                              Lane preScale) {
+template <class Lane>
+inline void accumulateSegment(Lane weightedInput, BasicSmoothingHistory<Lane>& h, bool reset,
+                              Lane step, Lane preScale) {
   h.accumulator = weightedInput * step + h.accumulator;
   if (reset) {
     h.oldest = h.middle;
@@ -63,22 +96,14 @@ inline void accumulateSegment(Lane weightedInput, History& h, bool reset, Lane s
   }
 }
 
-// The curve at the phase t the reset left. twiceMiddle is middle + middle, which changes only
-// when a point is stored, so a loop can keep it instead of adding it anew every frame.
-template <class Lane, class History>
-inline CurvePieces<Lane> curveAt(Lane t, Lane twiceMiddle, const History& h) {
+// The curve at the phase t the reset left, with u = 1 - t. twiceMiddle is middle + middle, which
+// changes only when a point is stored, so a loop can keep it instead of adding it anew each frame.
+template <class Lane>
+inline CurvePieces<Lane> curveAt(Lane t, Lane twiceMiddle, const BasicSmoothingHistory<Lane>& h) {
   const Lane u = allLanes<Lane>(1.0) - t;
   const Lane f = (twiceMiddle * u) * t;
   const Lane g = (t * h.newest) * t;
   return {f + g, (u * h.oldest) * u + h.middle};
-}
-
-// One channel's whole frame, after the phase.
-template <class Lane, class History>
-inline CurvePieces<Lane> advanceSegmentChannel(Lane weightedInput, History& h, bool reset, Lane t,
-                                               Lane step, Lane preScale) {
-  accumulateSegment(weightedInput, h, reset, step, preScale);
-  return curveAt(t, h.middle + h.middle, h);
 }
 
 template <class Lane>
@@ -88,36 +113,143 @@ inline Lane brightOutput(const CurvePieces<Lane>& p, Lane brightNorm) {
 
 template <class Lane>
 inline Lane bassisOutput(Lane x, const CurvePieces<Lane>& p, Lane bassisNorm) {
-  return ((x - p.start * allLanes<Lane>(0.5)) - p.bend * allLanes<Lane>(0.5)) / bassisNorm;
+  const Lane share = allLanes<Lane>(kBassisCurveShare);
+  return ((x - p.start * share) - p.bend * share) / bassisNorm;
+}
+
+template <Smoothing kind, class Lane>
+inline Lane smoothingOutput(Lane in, const CurvePieces<Lane>& curve, Lane norm) {
+  if constexpr (kBrightForm<kind>)
+    return brightOutput(curve, norm);
+  else
+    return bassisOutput(in, curve, norm);
 }
 
 }  // namespace detail
 
-// Low-pass: the sample becomes the curve divided by brightNorm. Off unless brightStep < 1.
-template <std::size_t N>
-inline void applyBright(Samples<N>& x, double& phase, const Histories<N>& history,
-                        double brightStep, double brightNorm, double brightPreScale,
-                        double weight) {
-  if (!(brightStep < 1.0)) return;
-  const bool reset = detail::advanceSegmentPhase(phase, brightStep, brightNorm);
-  for (std::size_t i = 0; i < N; ++i)
-    x[i] = detail::brightOutput(detail::advanceSegmentChannel(x[i] * weight, *history[i], reset,
-                                                              phase, brightStep, brightPreScale),
-                                brightNorm);
+// One smoothing instance as the body of a stage loop, one frame per call: its coefficients in
+// every lane, its phase and history in members that stay in registers while the loop runs,
+// then saved back.
+template <Smoothing kind, class Lane>
+class SmoothingLoop {
+ public:
+  SmoothingLoop(double sharedPhase, const BasicSmoothingHistory<Lane>& history,
+                const SmoothingCoefficients& k)
+      : step_(allLanes<Lane>(k.step)),
+        norm_(allLanes<Lane>(k.norm)),
+        preScale_(allLanes<Lane>(k.preScale)),
+        threshold_(k.norm),
+        phase_(allLanes<Lane>(sharedPhase)),
+        h_(history),
+        twiceMiddle_(h_.middle + h_.middle) {}
+
+  // The instance's output for the frame whose input is `in`.
+  Lane operator()(Lane in) {
+    const bool reset = detail::advanceSegmentPhase(phase_, step_, threshold_);
+    if constexpr (kWeighted<kind>)
+      detail::accumulateSegment(in * allLanes<Lane>(kFirstBrightWeight), h_, reset, step_,
+                                preScale_);
+    else
+      detail::accumulateSegment(in, h_, reset, step_, preScale_);
+    if (reset) twiceMiddle_ = h_.middle + h_.middle;
+    return detail::smoothingOutput<kind>(in, detail::curveAt(phase_, twiceMiddle_, h_), norm_);
+  }
+
+  void saveTo(double& sharedPhase, BasicSmoothingHistory<Lane>& history) const {
+    sharedPhase = firstLane(phase_);
+    history = h_;
+  }
+
+ private:
+  Lane step_, norm_, preScale_;
+  double threshold_;  // the norm again: the reset compares one lane of the phase with it
+  Lane phase_;
+  BasicSmoothingHistory<Lane> h_;
+  Lane twiceMiddle_;  // middle + middle, which changes only when a point is stored
+};
+
+namespace detail {
+
+// One smoothing instance over a chunk, one frame at a time. The source gives each frame's input
+// and comes back with whatever it carried; the sink takes each frame's output.
+template <Smoothing kind, class Lane, class Source, class Sink>
+[[gnu::noinline]] Source runSmoothingByFrame(std::span<Lane> x, double& sharedPhase,
+                                             BasicSmoothingHistory<Lane>& history,
+                                             const SmoothingCoefficients& k, Source source,
+                                             Sink sink) {
+  SmoothingLoop<kind, Lane> stage(sharedPhase, history, k);
+  for (std::size_t i = 0; i < x.size(); ++i) sink(i, stage(source(i, x[i])));
+  stage.saveTo(sharedPhase, history);
+  return source;
 }
 
-// Subtractive: half the curve is taken from the sample. Off unless bassisStep > 0. The input
-// weight is 1, and x * 1 is x: the multiply is left out.
-template <std::size_t N>
-inline void applyBassis(Samples<N>& x, double& phase, const Histories<N>& history,
-                        double bassisStep, double bassisNorm, double bassisPreScale) {
-  if (!(bassisStep > 0.0)) return;
-  const bool reset = detail::advanceSegmentPhase(phase, bassisStep, bassisNorm);
-  for (std::size_t i = 0; i < N; ++i)
-    x[i] = detail::bassisOutput(
-        x[i],
-        detail::advanceSegmentChannel(x[i], *history[i], reset, phase, bassisStep, bassisPreScale),
-        bassisNorm);
+// The same in groups of successive frames. The phase, the accumulator and the stored points
+// advance frame by frame in the frame lane, as above; the curve and the division, which carry
+// nothing from one frame to the next, run for the whole group at once, each lane with the
+// operations its frame alone would get. Frames left over after the last whole group go one at
+// a time.
+template <Smoothing kind, class Group, class Source, class Sink, class Frame = FrameOf<Group>>
+[[gnu::noinline]] Source runSmoothingInGroups(std::span<Frame> x, double& sharedPhase,
+                                              BasicSmoothingHistory<Frame>& history,
+                                              const SmoothingCoefficients& k, Source source,
+                                              Sink sink) {
+  using G = FrameGroup<Group>;
+  constexpr std::size_t n = G::kFrames;
+  const Frame step = allLanes<Frame>(k.step), preScale = allLanes<Frame>(k.preScale);
+  const Frame norm = allLanes<Frame>(k.norm);
+  const Group groupNorm = allLanes<Group>(k.norm);
+  Frame phase = allLanes<Frame>(sharedPhase);
+  BasicSmoothingHistory<Frame> h = history;
+  const auto advance = [&](std::size_t i) {  // one frame's serial part; gives its input
+    const Frame in = source(i, x[i]);
+    const bool reset = advanceSegmentPhase(phase, step, k.norm);
+    if constexpr (kWeighted<kind>)
+      accumulateSegment(in * allLanes<Frame>(kFirstBrightWeight), h, reset, step, preScale);
+    else
+      accumulateSegment(in, h, reset, step, preScale);
+    return in;
+  };
+  std::size_t i = 0;
+  for (; i + n <= x.size(); i += n) {
+    std::array<Frame, n> in, t, newest, middle, oldest;
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < n; ++j) {
+      in[j] = advance(i + j);
+      t[j] = phase;
+      newest[j] = h.newest;
+      middle[j] = h.middle;
+      oldest[j] = h.oldest;
+    }
+    const BasicSmoothingHistory<Group> points{
+        {}, G::gather(newest), G::gather(middle), G::gather(oldest)};
+    const Group y = smoothingOutput<kind>(
+        G::gather(in), curveAt(G::gather(t), points.middle + points.middle, points), groupNorm);
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < n; ++j) sink(i + j, G::frame(y, j));
+  }
+  for (; i < x.size(); ++i) {
+    const Frame in = advance(i);
+    sink(i, smoothingOutput<kind>(in, curveAt(phase, h.middle + h.middle, h), norm));
+  }
+  sharedPhase = firstLane(phase);
+  history = h;
+  return source;
+}
+
+}  // namespace detail
+
+// One smoothing instance over a chunk of frames, in the way the group lane asks for: frame by
+// frame where the group is one frame, else in groups.
+template <Smoothing kind, class Group, class Source, class Sink, class Frame = FrameOf<Group>>
+inline Source runSmoothingStage(std::span<Frame> x, double& phase,
+                                BasicSmoothingHistory<Frame>& history, const BlockCoefficients& c,
+                                Source source, Sink sink) {
+  if constexpr (kFramesPerGroup<Group> == 1)
+    return detail::runSmoothingByFrame<kind>(x, phase, history, smoothingCoefficients<kind>(c),
+                                             source, sink);
+  else
+    return detail::runSmoothingInGroups<kind, Group>(x, phase, history,
+                                                     smoothingCoefficients<kind>(c), source, sink);
 }
 
 }  // namespace ostrel

@@ -4,13 +4,13 @@
 #include <array>
 #include <span>
 
-#include "core/block_chain.h"
 #include "core/channel_records.h"
+#include "core/chunked_chain.h"
+#include "core/double_pair.h"
 #include "core/frame_chain.h"
 #include "core/host_sample.h"
 #include "core/noise.h"
 #include "core/pair_noise.h"
-#include "core/sample_pair.h"
 
 namespace ostrel {
 namespace {
@@ -21,19 +21,13 @@ constexpr std::int32_t kChunkFrames = 64;
 // Shorter blocks go frame by frame on the records (core/frame_chain.h).
 constexpr std::int32_t kFewestChunkFrames = 4;
 
-// What the loops carry from frame to frame, besides the phases (used in place in the state).
-struct BlockMemory {
-  ChainMemory<SamplePair> chain;
-  std::uint32_t wordL, wordR;
-};
-
 // Each frame on the channel records: the guard with the words as the previous frame left them,
 // the chain, the words' advance, then `finish(frame index, chain output, advanced left word,
 // advanced right word)`.
 template <class Sample, class Finish>
 void runFrameByFrame(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
                      std::int32_t frames, Finish& finish) {
-  const TwoRecords records{state.left, state.right};
+  const RecordLanes<SamplePair> records{state.left, state.right};
   std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   for (std::int32_t i = 0; i < frames; ++i) {
     const SamplePair x{readHostSample(input[0][i]), readHostSample(input[1][i])};
@@ -68,43 +62,44 @@ struct StereoHead {
   }
 };
 
-// The same per chunk: the head, the stages and the finish in the stage loops.
+// The same in chunks: the head, the stages and the finish in the stage loops. The block's
+// memory is held in pairs for the block, then saved back once. The stages read and write their
+// phases in the state itself, each on its own: a copy of the record would be read in wider
+// pieces than the last call wrote it.
 template <class Sample, class Finish>
-void runInChunks(BlockMemory& m, StagePhases& phases, const BlockCoefficients& c,
-                 const Sample* const* input, std::int32_t frames, Finish& finish) {
+void runInChunks(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
+                 std::int32_t frames, Finish& finish) {
+  const RecordLanes<SamplePair> records{state.left, state.right};
+  ChunkMemory<SamplePair> memory = loadChunkMemory(records);
+  std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   std::array<SamplePair, kChunkFrames> chunk;
   std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
   for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
     const std::int32_t n = std::min(kChunkFrames, frames - start);
     const StereoHead<Sample> head{input[0] + start, input[1] + start, wordsL.data(),
-                                  wordsR.data(), m.wordL, m.wordR};
+                                  wordsR.data(), wordL, wordR};
     const auto tail = [&](std::size_t i, SamplePair y) {
       finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
     };
-    const StereoHead<Sample> after =
-        runChainStages(std::span<SamplePair>(chunk.data(), n), m.chain, phases, c, head, tail);
-    m.wordL = after.wordL;
-    m.wordR = after.wordR;
+    const StereoHead<Sample> after = runChunk<SamplePair>(
+        std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head, tail);
+    wordL = after.wordL;
+    wordR = after.wordR;
   }
+  storeChunkMemory(records, memory);
+  state.left.noiseWord = wordL;
+  state.right.noiseWord = wordR;
 }
 
-// Both paths. In chunks, the block's state is held in pairs for the block, then saved back once.
+// Both paths.
 template <class Sample, class Finish>
 void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
                   std::int32_t frames, Finish&& finish) {
   if (frames <= 0) return;
-  if (frames < kFewestChunkFrames) {
+  if (frames < kFewestChunkFrames)
     runFrameByFrame(state, c, input, frames, finish);
-    return;
-  }
-  const TwoRecords records{state.left, state.right};
-  BlockMemory m{loadChainMemory(records), state.left.noiseWord, state.right.noiseWord};
-  // The stages read and write their phases in the state itself, each on its own: a copy of
-  // the record would be read in wider pieces than the last call wrote it.
-  runInChunks(m, state.phases, c, input, frames, finish);
-  storeChainMemory(records, m.chain);
-  state.left.noiseWord = m.wordL;
-  state.right.noiseWord = m.wordR;
+  else
+    runInChunks(state, c, input, frames, finish);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <random>
 
 #include "tests/au/x87_control.h"
-#include "tests/reference/near_float_midpoints.h"
+#include "tests/core/near_float_midpoints.h"
 
 namespace ostrel {
 namespace {
@@ -80,7 +80,8 @@ TEST(ExtendedDither, NativePathHoldsItsPrecisionAgainstTheHostsControlWord) {
 
 TEST(ExtendedDither, FinalStepAdvancesTheWordOnce) {
   std::uint32_t word = 4294967255u;
-  const float out = addExtendedOutputDither(0.5, word);
+  word = advanceNoise(word);
+  const float out = storeWithExtendedDither(0.5, word);
   EXPECT_EQ(word, 10937717u);
   EXPECT_EQ(out, kernelOutput(0.5, 10937717u, false));
 }
@@ -178,7 +179,7 @@ TEST(ExtendedDither, EmulationMatchesNativeBitForBit) {
 TEST(ExtendedDither, ShortcutStoresWhatTheFullSumGives) {
   std::mt19937_64 rng(0x5EED2);
   std::int64_t moved = 0, farthestMoved = 0;
-  reference::forEachSampleNearAFloatMidpoint(rng, [&](double y, std::int64_t distance) {
+  test::forEachSampleNearAFloatMidpoint(rng, [&](double y, std::int64_t distance) {
     if (testing::Test::HasFatalFailure()) return;  // one report is enough
     const auto word = static_cast<std::uint32_t>(rng());
     const float full = static_cast<float>(extendedDitherSum(y, ditherExponent(y), word));

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/pair_noise.h"
-#include "tests/reference/near_float_midpoints.h"
+#include "core/plain_chain.h"
+#include "tests/core/near_float_midpoints.h"
 
 namespace ostrel {
 namespace {
@@ -94,8 +95,13 @@ TEST(OutputDither, TermFollowsTheExponent) {
       {0.0, 4294967295u, 3.518720767664765e-16},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.added, ditherTerm(ditherExponent(c.sample), c.word)) << c.sample;
-    EXPECT_EQ(c.sample + c.added, c.sample + ditherTerm(ditherExponent(c.sample), c.word));
+    SCOPED_TRACE(c.sample);
+    EXPECT_EQ(c.added, ditherTerm(ditherExponent(c.sample), c.word));  // as the kernel forms it
+    EXPECT_EQ(c.added, plain::ditherTerm(plain::ditherExponent(c.sample), c.word));
+    // The stereo path's pair, each lane with its own word.
+    const SamplePair y = addOutputDither(SamplePair{c.sample, -c.sample}, c.word, 2147483647u);
+    EXPECT_EQ(c.sample + c.added, y.left());
+    EXPECT_EQ(-c.sample, y.right());
   }
 }
 
@@ -107,15 +113,16 @@ TEST(OutputDither, ExponentIsTakenFromTheRoundedFloat) {
   EXPECT_EQ(-148, ditherExponent(1.5e-45));
 }
 
-TEST(OutputDither, AdvancesTheWordBeforeFormingTheTerm) {
+// The plain form, which the shipped dither is proven against (core_equivalence_tests).
+TEST(OutputDither, PlainFormAdvancesTheWordBeforeFormingTheTerm) {
   std::uint32_t word = 4294967255u;
-  const double out = addOutputDither(0.5, word);
+  const double out = plain::addOutputDither(0.5, word);
   EXPECT_EQ(10937717u, word);
   EXPECT_EQ(0.5 + ditherTerm(0, 10937717u), out);
 
   std::uint32_t right = 0x10000000u;
   const std::uint32_t left = advanceNoise(right);  // lands close to the right word's advance
-  const double r = addOutputDither(0.25, right, left);
+  const double r = plain::addOutputDither(0.25, right, left);
   EXPECT_EQ(advanceNoise(advanceNoise(0x10000000u)), right);
   EXPECT_EQ(0.25 + ditherTerm(-1, right), r);
 }
@@ -126,7 +133,7 @@ TEST(OutputDither, AdvancesTheWordBeforeFormingTheTerm) {
 TEST(OutputDither, ShortcutStoresWhatTheFullSumGives) {
   std::mt19937_64 rng(0x5EED3);
   std::int64_t moved = 0, farthestMoved = 0;
-  reference::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t distance) {
+  test::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t distance) {
     if (testing::Test::HasFatalFailure()) return;  // one report is enough
     const double other = std::ldexp(static_cast<double>(rng() >> 11), -53);
     const auto wordL = static_cast<std::uint32_t>(rng());

@@ -1,119 +1,179 @@
+// The smoothing stage's worked values, through the plain form and every loop that ships
+// (tests/core/stage_forms.h), each instance alone from a fresh state unless a case says so.
+
 #include "core/smoothing_stage.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "core/block_coefficients.h"
+#include "tests/core/stage_forms.h"
 
 namespace ostrel {
 namespace {
 
 const BlockCoefficients kDefaults = computeBlockCoefficients(44100.0, ParameterValues{});
+// Bright 0.9 at 44100 Hz: the raw Bright length is not above 1, so Bright is off.
+const BlockCoefficients kBrightOff = computeBlockCoefficients(44100.0, 0.618f, 0.9f, 0.0f, 1.0f);
+// Bright 0.5 at 22050 Hz: raw length 1.5, a period of 1.
+const BlockCoefficients kBrightPeriodOne =
+    computeBlockCoefficients(22050.0, 0.618f, 0.5f, 0.382f, 1.0f);
 
-// One smoothing instance alone on one channel, from a fresh state.
-struct Instance {
-  double phase = 0.0;
-  SmoothingHistory history;
-  const BlockCoefficients& c = kDefaults;
+std::vector<double> series(int frames, double (*at)(int)) {
+  std::vector<double> x;
+  for (int i = 0; i < frames; ++i) x.push_back(at(i));
+  return x;
+}
 
-  double bright(double x, double weight) {
-    Samples<1> s{x};
-    applyBright(s, phase, Histories<1>{&history}, c.brightStep, c.brightNorm, c.brightPreScale,
-                weight);
-    return s[0];
-  }
-  double bassis(double x) {
-    Samples<1> s{x};
-    applyBassis(s, phase, Histories<1>{&history}, c.bassisStep, c.bassisNorm, c.bassisPreScale);
-    return s[0];
-  }
+double constantOne(int) { return 1.0; }
+double alternating(int i) { return i % 2 == 0 ? 1.0 : -1.0; }
+double counting(int i) { return 1.0 + i; }
+
+// Bassis 0: both Bassis instances are off.
+const BlockCoefficients kBassisOff = computeBlockCoefficients(44100.0, 0.618f, 0.618f, 0.0f, 1.0f);
+
+struct SmoothingCase {
+  const char* name;
+  Smoothing kind;
+  const BlockCoefficients* c;
+  double (*input)(int);
+  int frames;
+  std::vector<double> leading;  // the first outputs, exactly
+  double settled;               // then this, within an ulp, from frame settledFrom on
+  int settledFrom;
+  std::vector<int> resets;  // the first frames after which the phase is 0, in order
+  double startPhase = 0.0;
+  SmoothingHistory start{};
+  bool frozen = false;  // the instance is off: its state must stay as it started
 };
 
-TEST(SmoothingStage, FirstBrightOnConstantInput) {
-  const double expected[] = {0.0, 0.0, 0.08606249706468752, 0.34424999514375, 0.6024374897803124,
-                             0.6884999902875, 0.6884999902875, 0.6884999902875};
-  Instance first, second;
-  for (double e : expected) {
-    EXPECT_EQ(e, first.bright(1.0, 0.5));
+void PrintTo(const SmoothingCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<double> twice(std::vector<double> v) {
+  for (double& x : v) x *= 2.0;
+  return v;
+}
+
+std::vector<double> repeated(double value, int n) { return std::vector<double>(n, value); }
+
+const std::vector<double> kFirstBrightOnOne{0.0,
+                                            0.0,
+                                            0.08606249706468752,
+                                            0.34424999514375,
+                                            0.6024374897803124,
+                                            0.6884999902875};
+
+const SmoothingCase kCases[] = {
+    {"first Bright on constant 1", Smoothing::kFirstBright, &kDefaults, constantOne, 40,
+     kFirstBrightOnOne, 0.6884999902875, 5, {1, 3, 5, 7}},
     // The second instance sums whole samples: exactly twice the first.
-    EXPECT_EQ(2.0 * e, second.bright(1.0, 1.0));
+    {"second Bright on constant 1", Smoothing::kSecondBright, &kDefaults, constantOne, 40,
+     twice(kFirstBrightOnOne), 1.376999980575, 5, {1, 3, 5}},
+    // Every two-frame segment sums to exactly 0, so every point and every output is 0.
+    {"second Bright on alternating 1 and -1", Smoothing::kSecondBright, &kDefaults, alternating,
+     40, repeated(0.0, 40), 0.0, 0, {1, 3}},
+    // The curve is still 0 until the first point, stored at frame 186, enters it at frame 187;
+    // from 560 on all three points hold the same value.
+    {"Bassis on constant 1", Smoothing::kBassis, &kDefaults, constantOne, 2000,
+     repeated(1.0053475935291258, 187), 0.5031146493903432, 560, {186, 373, 560, 747}},
+    {"Bright off passes its input and keeps its state", Smoothing::kFirstBright, &kBrightOff,
+     counting, 20, series(20, counting), 20.0, 19, {}, 0.25, {1.0, 2.0, 3.0, 4.0}, true},
+    {"Bassis off passes its input and keeps its state", Smoothing::kBassis, &kBassisOff,
+     counting, 20, series(20, counting), 20.0, 19, {}, 0.25, {1.0, 2.0, 3.0, 4.0}, true},
+};
+
+std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Same bits as the plain form in every output, on both lanes, and in the state at the end.
+void expectSameAsPlain(const test::StageRun& plain, const test::StageRun& run, HistoryField field) {
+  for (std::size_t i = 0; i < run.out.size(); ++i) {
+    ASSERT_EQ(bitsOf(plain.out[i]), bitsOf(run.out[i])) << "frame " << i;
+    if (run.right.empty()) continue;
+    ASSERT_EQ(bitsOf(plain.right[i]), bitsOf(run.right[i])) << "right, frame " << i;
+    ASSERT_EQ(-run.out[i], run.right[i]) << "right, frame " << i;
+  }
+  EXPECT_EQ(bitsOf(plain.phase), bitsOf(run.phase));
+  EXPECT_EQ(plain.left.*field, run.left.*field);
+}
+
+class SmoothingStage : public testing::TestWithParam<SmoothingCase> {};
+
+TEST_P(SmoothingStage, EveryFormGivesTheWorkedValues) {
+  const SmoothingCase& k = GetParam();
+  const std::vector<double> input = series(k.frames, k.input);
+  const auto runs = test::smoothingForms(k.kind, *k.c, input, k.startPhase, k.start);
+  const HistoryField field = test::historyFieldOf(k.kind);
+  for (const test::StageRun& run : runs) {
+    SCOPED_TRACE(run.form);
+    ASSERT_EQ(input.size(), run.out.size());
+    for (std::size_t i = 0; i < k.leading.size(); ++i)
+      ASSERT_EQ(k.leading[i], run.out[i]) << "frame " << i;
+    for (int i = k.settledFrom; i < k.frames; ++i)
+      ASSERT_NEAR(k.settled, run.out[i], std::nextafter(k.settled, 1e300) - k.settled)
+          << "frame " << i;  // within an ulp
+    if (!run.phaseAfter.empty()) {
+      const int last = k.resets.empty() ? k.frames : k.resets.back() + 1;
+      std::size_t next = 0;
+      for (int i = 0; i < last; ++i) {
+        const bool listed = next < k.resets.size() && k.resets[next] == i;
+        EXPECT_EQ(listed, run.phaseAfter[i] == 0.0) << "frame " << i;
+        if (listed) ++next;
+      }
+    }
+    if (k.frozen) {
+      EXPECT_EQ(k.startPhase, run.phase);
+      EXPECT_EQ(k.start, run.left.*field);
+    }
+    expectSameAsPlain(runs.front(), run, field);
   }
 }
 
-TEST(SmoothingStage, BrightResetsOnEveryPeriodthFrame) {
-  Instance s;
-  for (int frame = 0; frame < 12; ++frame) {
-    s.bright(1.0, 0.5);
-    EXPECT_EQ(frame % 2 == 1, s.phase == 0.0) << frame;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(WorkedValues, SmoothingStage, testing::ValuesIn(kCases));
 
-TEST(SmoothingStage, AlternatingInputCancelsInEverySegment) {
-  Instance s;
-  for (int frame = 0; frame < 40; ++frame)
-    ASSERT_EQ(0.0, s.bright(frame % 2 == 0 ? 1.0 : -1.0, 1.0)) << frame;
-  EXPECT_EQ(0.0, s.history.newest);
-}
-
-TEST(SmoothingStage, BassisOnConstantInput) {
-  Instance s;
-  for (int frame = 0; frame < 187; ++frame)
-    ASSERT_EQ(1.0053475935291258, s.bassis(1.0)) << frame;  // the curve is still 0
-  EXPECT_EQ(0.0, s.phase);  // the first point was stored at frame 186
-  std::vector<int> resets;
-  double last = 0.0;
-  for (int frame = 187; frame < 2000; ++frame) {
-    last = s.bassis(1.0);
-    if (s.phase == 0.0) resets.push_back(frame);
-    if (frame >= 560) {
-      ASSERT_NEAR(0.5031146493903432, last, 2e-16) << frame;  // within an ulp
+// A period of 1 resets every frame, so t is always 0 and the curve is oldest + middle: each
+// output is the sum of the points stored two frames and one frame earlier, over brightNorm.
+TEST(SmoothingStagePeriodOne, EachOutputIsTheTwoOlderPointsOverTheNorm) {
+  const BlockCoefficients& c = kBrightPeriodOne;
+  ASSERT_EQ(1, c.brightPeriod);
+  ASSERT_EQ(0.500000005, c.brightNorm);
+  const std::vector<double> input = series(70, counting);
+  std::vector<double> points;  // the point each frame stores: the pre-scaled step-weighted input
+  for (double x : input) points.push_back(c.brightPreScale * (x * c.brightStep));
+  for (const test::StageRun& run : test::smoothingForms(Smoothing::kSecondBright, c, input)) {
+    SCOPED_TRACE(run.form);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      const double oldest = i >= 2 ? points[i - 2] : 0.0, middle = i >= 1 ? points[i - 1] : 0.0;
+      ASSERT_EQ((oldest + middle) / 0.500000005, run.out[i]) << "frame " << i;
+      if (!run.phaseAfter.empty()) {
+        ASSERT_EQ(0.0, run.phaseAfter[i]) << "frame " << i;
+      }
     }
   }
-  ASSERT_GE(resets.size(), 2u);
-  EXPECT_EQ(373, resets[0]);
-  EXPECT_EQ(560, resets[1]);
 }
 
-TEST(SmoothingStage, OffInstancesPassInputAndFreezeState) {
-  const auto brightOff = computeBlockCoefficients(44100.0, 0.618f, 0.9f, 0.0f, 1.0f);
-  Instance s{.phase = 0.25, .history = {1.0, 2.0, 3.0, 4.0}, .c = brightOff};
-  EXPECT_EQ(0.7, s.bright(0.7, 1.0));
-  EXPECT_EQ(-0.3, s.bassis(-0.3));
-  EXPECT_EQ(0.25, s.phase);
-  EXPECT_EQ(1.0, s.history.accumulator);
-  EXPECT_EQ(4.0, s.history.oldest);
-}
-
-TEST(SmoothingStage, PeriodOfOneResetsEveryFrame) {
-  // Bright 0.5 at 44100 Hz: raw length 3; at 22050 Hz it is 1.5, a period of 1.
-  const auto c = computeBlockCoefficients(22050.0, 0.618f, 0.5f, 0.382f, 1.0f);
-  ASSERT_EQ(1, c.brightPeriod);
-  Instance s{.phase = 0.0, .history = {}, .c = c};
-  for (int frame = 0; frame < 10; ++frame) {
-    const double before_middle = s.history.newest;  // becomes middle at this frame's reset
-    const double before_oldest = s.history.middle;
-    const double out = s.bright(1.0 + frame, 1.0);
-    EXPECT_EQ(0.0, s.phase);
-    EXPECT_EQ((before_oldest + before_middle) / 0.500000005, out) << frame;
-  }
-}
-
-TEST(SmoothingStage, StereoChannelsShareThePhase) {
-  // Two channels through one call equal each channel through its own instance.
-  Instance left, right;
-  double phase = 0.0;
-  SmoothingHistory hl, hr;
-  for (int frame = 0; frame < 500; ++frame) {
-    const double xl = std::sin(frame * 0.1), xr = std::cos(frame * 0.37);
-    Samples<2> x{xl, xr};
-    applyBassis(x, phase, Histories<2>{&hl, &hr}, kDefaults.bassisStep, kDefaults.bassisNorm,
-                kDefaults.bassisPreScale);
-    ASSERT_EQ(left.bassis(xl), x[0]);
-    ASSERT_EQ(right.bassis(xr), x[1]);
-  }
-  EXPECT_EQ(left.phase, phase);
+// An irregular signal with state carried in, at several rates and settings, every form against
+// the plain one: what the worked values leave out (carried phases, points that differ, frames
+// whose t differ within a group).
+TEST(SmoothingStageForms, IrregularSignalWithCarriedStateMatchesThePlainForm) {
+  const BlockCoefficients settings[] = {
+      kDefaults, kBrightPeriodOne, computeBlockCoefficients(96000.0, 0.3f, 0.2f, 0.9f, 1.0f),
+      computeBlockCoefficients(48000.0, 0.5f, 0.0f, 1.0f, 1.0f)};
+  std::vector<double> input;
+  for (int i = 0; i < 3000; ++i) input.push_back(0.8 * std::sin(i * 0.37) + 0.3 * std::cos(i * 0.011));
+  const SmoothingHistory carried{0.1, -0.2, 0.3, -0.4};
+  for (const BlockCoefficients& c : settings)
+    for (Smoothing kind : {Smoothing::kFirstBright, Smoothing::kSecondBright, Smoothing::kBassis}) {
+      const auto runs = test::smoothingForms(kind, c, input, 0.3, carried);
+      for (const test::StageRun& run : runs) {
+        SCOPED_TRACE(run.form);
+        expectSameAsPlain(runs.front(), run, test::historyFieldOf(kind));
+      }
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <random>
 
-namespace ostrel::reference {
+namespace ostrel::test {
 
 template <class Visit>
 void forEachSampleNearAFloatMidpoint(std::mt19937_64& rng, Visit&& visit) {
@@ -26,4 +26,4 @@ void forEachSampleNearAFloatMidpoint(std::mt19937_64& rng, Visit&& visit) {
   }
 }
 
-}  // namespace ostrel::reference
+}  // namespace ostrel::test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vsthost {
+namespace ostrel::test {
 
 class BitHash {
  public:
@@ -24,4 +24,4 @@ class BitHash {
   std::uint64_t hash_ = 0xCBF29CE484222325u;
 };
 
-}  // namespace vsthost
+}  // namespace ostrel::test

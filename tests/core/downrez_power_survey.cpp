@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bit_hash.h"
+#include "tests/core/bit_hash.h"
 #include "core/portable_pow.h"
 
 namespace {
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   }
   const double rate = std::atof(argv[1]);
   const double y = rate * 2.2675736961451248e-05 + 2.0;
-  vsthost::BitHash hash;
+  ostrel::test::BitHash hash;
   long long total = 0, rawDiffer = 0, periodDiffer = 0;
   for (auto bits = std::bit_cast<std::uint32_t>(0.001f); bits <= std::bit_cast<std::uint32_t>(1.0f);
        ++bits) {

@@ -1,5 +1,5 @@
-// The optimised processors against the frozen plain chain: long random sessions whose outputs
-// and states must match bit for bit. Each session changes the sample rate, the parameters, the
+// The processors that ship against the plain chain (core/plain_chain.h): long random sessions
+// whose outputs and states must match bit for bit, and the dither on its own. Each session changes the sample rate, the parameters, the
 // block size, the precision and the kind of signal from one call to the next, as hosts do.
 
 #include <gtest/gtest.h>
@@ -18,13 +18,26 @@
 #include "core/block_coefficients.h"
 #include "core/coefficient_cache.h"
 #include "core/extended_dither.h"
-#include "core/noise.h"
 #include "core/channel_processor.h"
+#include "core/double_pair.h"
+#include "core/noise.h"
+#include "core/pair_noise.h"
+#include "core/plain_chain.h"
 #include "core/stereo_processor.h"
-#include "tests/reference/plain_chain.h"
+#include "tests/core/near_float_midpoints.h"
 
 namespace ostrel {
 namespace {
+
+// The plain single-channel processor's extended sum: the long double form where long double has
+// a 64-bit significand, else the emulation (checked against the long double form where both
+// exist).
+double plainExtendedDitherSum(double y, int exponent, std::uint32_t word) {
+  if constexpr (kNativeExtendedPrecision)
+    return plain::extendedDitherSum(y, exponent, word);
+  else
+    return emulatedExtendedDitherSum(y, exponent, word);
+}
 
 template <class T>
 auto bitsOf(T value) {
@@ -210,7 +223,7 @@ void PrintTo(const SessionPlan& plan, std::ostream* os) {
 // One call of both implementations on the same block, in either precision; the output arrays
 // are one longer than the block, and that last sample must stay untouched.
 template <class Sample>
-void expectSameCall(StereoState& optimised, reference::PlainStereoState& plain,
+void expectSameCall(StereoState& optimised, plain::StereoState& plainState,
                     const BlockCoefficients& c, const std::vector<double>& left,
                     const std::vector<double>& right, std::int32_t frames) {
   const std::vector<Sample> inL(left.begin(), left.end()), inR(right.begin(), right.end());
@@ -220,14 +233,14 @@ void expectSameCall(StereoState& optimised, reference::PlainStereoState& plain,
   Sample* out[2]{outL.data(), outR.data()};
   Sample* plainOut[2]{plainL.data(), plainR.data()};
   processStereo(optimised, c, in, out, frames);
-  reference::processStereo(plain, c, in, plainOut, frames);
+  plain::processStereo(plainState, c, in, plainOut, frames);
   for (std::size_t i = 0; i < left.size(); ++i) {
     ASSERT_EQ(bitsOf(outL[i]), bitsOf(plainL[i])) << "left, frame " << i;
     ASSERT_EQ(bitsOf(outR[i]), bitsOf(plainR[i])) << "right, frame " << i;
   }
-  ASSERT_EQ(firstDifference(optimised.left, plain.left), "") << "left state";
-  ASSERT_EQ(firstDifference(optimised.right, plain.right), "") << "right state";
-  ASSERT_EQ(firstDifference(optimised.phases, plain.phases), "") << "phases";
+  ASSERT_EQ(firstDifference(optimised.left, plainState.left), "") << "left state";
+  ASSERT_EQ(firstDifference(optimised.right, plainState.right), "") << "right state";
+  ASSERT_EQ(firstDifference(optimised.phases, plainState.phases), "") << "phases";
 }
 
 class StereoEquivalence : public testing::TestWithParam<SessionPlan> {};
@@ -237,9 +250,9 @@ TEST_P(StereoEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
   SessionRandom random(plan.seed);
   const std::uint32_t wordL = random.word(), wordR = random.word();
   StereoState optimised = makeStereoState(wordL, wordR);
-  reference::PlainStereoState plain{};
-  plain.left.noiseWord = wordL;
-  plain.right.noiseWord = wordR;
+  plain::StereoState plainState{};
+  plainState.left.noiseWord = wordL;
+  plainState.right.noiseWord = wordR;
   CoefficientCache cache;
 
   std::vector<double> left, right;
@@ -259,9 +272,9 @@ TEST_P(StereoEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
     if (random.below(8) != 0) random.fillSignal(right, doublePath);
 
     if (doublePath)
-      expectSameCall<double>(optimised, plain, c, left, right, frames);
+      expectSameCall<double>(optimised, plainState, c, left, right, frames);
     else
-      expectSameCall<float>(optimised, plain, c, left, right, frames);
+      expectSameCall<float>(optimised, plainState, c, left, right, frames);
     ASSERT_FALSE(HasFatalFailure()) << "call " << call << " of session " << plan.seed;
     done += std::max(frames, 0);
   }
@@ -327,12 +340,8 @@ TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
     processChannel(channel, phases, c, in.data(), out.data(), frames, stride);
     {
       const ExtendedPrecisionScope extendedPrecision;
-      const reference::Channels<1> one{&plainChannel};
-      for (std::uint32_t k = 0; k < frames; ++k) {
-        reference::Samples<1> x{in[k * stride]};
-        reference::runChain(x, one, plainPhases, c);
-        plainOut[k * stride] = addExtendedOutputDither(x[0], plainChannel.noiseWord);
-      }
+      plain::processChannel(plainChannel, plainPhases, c, in.data(), plainOut.data(), frames,
+                            stride, plainExtendedDitherSum);
     }
     for (std::size_t i = 0; i < out.size(); ++i)
       ASSERT_EQ(bitsOf(out[i]), bitsOf(plainOut[i])) << "sample " << i << ", call " << call;
@@ -369,18 +378,72 @@ TEST(DitherEquivalence, MatchesFrexpAndPowForEveryKindOfSample) {
   for (int i = 0; i < 200'000; ++i)
     samples.push_back(std::bit_cast<double>((std::uint64_t{random.word()} << 32) | random.word()));
 
-  for (const double sample : samples) {
-    const std::uint32_t left = random.word(), right = random.word();
-    std::uint32_t word = left, plainWord = left;
-    const double mine = addOutputDither(sample, word);
-    const double plain = reference::addOutputDither(sample, plainWord);
-    ASSERT_EQ(bitsOf(mine), bitsOf(plain)) << "left, sample " << sample;
-    std::uint32_t rightWord = right, plainRight = right;
-    ASSERT_EQ(bitsOf(addOutputDither(sample, rightWord, word)),
-              bitsOf(reference::addOutputDither(sample, plainRight, plainWord)))
-        << "right, sample " << sample;
-    ASSERT_EQ(rightWord, plainRight);
+  // Each sample on the left with another on the right, then the other way round: the stereo
+  // path's dither as it ships, on a pair, with the words its head advanced.
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double other = samples[(i * 7919 + 1) % samples.size()];
+    for (const auto& [left, right] : {std::pair{samples[i], other}, std::pair{other, samples[i]}}) {
+      std::uint32_t plainL = random.word(), plainR = random.word();
+      const std::uint32_t wordL = advanceNoise(plainL);
+      const std::uint32_t wordR = advanceRightNoise(plainR, wordL);
+      const double expectedL = plain::addOutputDither(left, plainL);
+      const double expectedR = plain::addOutputDither(right, plainR, plainL);
+      ASSERT_EQ(wordL, plainL);
+      ASSERT_EQ(wordR, plainR);
+      const SamplePair y = addOutputDither(SamplePair{left, right}, wordL, wordR);
+      ASSERT_EQ(bitsOf(y.left()), bitsOf(expectedL)) << "left, sample " << left;
+      ASSERT_EQ(bitsOf(y.right()), bitsOf(expectedR)) << "right, sample " << right;
+      float storedL = 0, storedR = 0;
+      storeDithered(SamplePair{left, right}, wordL, wordR, storedL, storedR);
+      ASSERT_EQ(bitsOf(storedL), bitsOf(static_cast<float>(expectedL))) << "left, " << left;
+      ASSERT_EQ(bitsOf(storedR), bitsOf(static_cast<float>(expectedR))) << "right, " << right;
+    }
   }
+}
+
+// Every sample near a midpoint between two floats, where the dither decides which float is
+// stored, in every binade and of both signs: what the stereo path stores, and what the
+// single-channel processor stores in each extended arithmetic this machine has, against the
+// plain forms. A wrong scale, exponent or rounding in either moves floats here.
+TEST(DitherEquivalence, StoredFloatsNearEveryRoundingBoundaryMatchThePlainForms) {
+  std::mt19937_64 rng(0x5eed0050);
+  std::int64_t moved = 0;
+  const ExtendedPrecisionScope extendedPrecision;
+  test::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t) {
+    if (testing::Test::HasFatalFailure()) return;  // one report is enough
+    const double other = std::ldexp(static_cast<double>(rng() >> 11), -53);
+    const auto seedL = static_cast<std::uint32_t>(rng()) | 1u;
+    const auto seedR = static_cast<std::uint32_t>(rng()) | 1u;
+    for (const auto& [left, right] : {std::pair{near, other}, std::pair{other, near}}) {
+      std::uint32_t plainL = seedL, plainR = seedR;
+      const float expectedL = static_cast<float>(plain::addOutputDither(left, plainL));
+      const float expectedR = static_cast<float>(plain::addOutputDither(right, plainR, plainL));
+      float storedL = 0, storedR = 0;
+      storeDithered(SamplePair{left, right}, plainL, plainR, storedL, storedR);
+      ASSERT_EQ(bitsOf(storedL), bitsOf(expectedL)) << std::hexfloat << left;
+      ASSERT_EQ(bitsOf(storedR), bitsOf(expectedR)) << std::hexfloat << right;
+    }
+    std::uint32_t word = seedL;
+    const float expected = static_cast<float>(plain::addOutputDither(near, word));
+    if (expected != static_cast<float>(near)) ++moved;
+
+    const int exponent = plain::ditherExponent(near);
+    const float emulated = storeWithExtendedDither<ExtendedArithmetic::kEmulated>(near, word);
+    if (kNativeExtendedPrecision) {
+      const float plainSum = static_cast<float>(plain::extendedDitherSum(near, exponent, word));
+      ASSERT_EQ(bitsOf(storeWithExtendedDither<ExtendedArithmetic::kNative>(near, word)),
+                bitsOf(plainSum))
+          << std::hexfloat << near << " word " << std::dec << word;
+      ASSERT_EQ(bitsOf(emulated), bitsOf(plainSum))
+          << std::hexfloat << near << " word " << std::dec << word;
+    } else {
+      // The emulation is the plain form here; this checks the exponent and the shortcut.
+      ASSERT_EQ(bitsOf(emulated),
+                bitsOf(static_cast<float>(emulatedExtendedDitherSum(near, exponent, word))))
+          << std::hexfloat << near << " word " << std::dec << word;
+    }
+  });
+  EXPECT_GT(moved, 1000);  // the samples really reach where the dither moves floats
 }
 
 // The kernel's extended sum with the power of two built from bits, against pow. Both run under
@@ -394,7 +457,7 @@ TEST(DitherEquivalence, ExtendedSumMatchesPow) {
     const int exponent = ditherExponent(y);
     const std::uint32_t word = random.word();
     ASSERT_EQ(bitsOf(nativeExtendedDitherSum(y, exponent, word)),
-              bitsOf(reference::nativeExtendedDitherSum(y, exponent, word)))
+              bitsOf(plain::extendedDitherSum(y, exponent, word)))
         << y << ", word " << word;
   }
 }

@@ -8,18 +8,18 @@
 #include <ostream>
 #include <vector>
 
-#include "bit_hash.h"
+#include "tests/core/bit_hash.h"
 #include "core/block_coefficients.h"
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
 
-namespace vsthost {
+namespace ostrel {
 namespace {
 
 struct GoldenCase {
   const char* name;
   double rate;
-  ostrel::ParameterValues values;
+  ParameterValues values;
   std::uint64_t hash;
 };
 
@@ -59,9 +59,9 @@ std::vector<T> goldenInput(std::size_t frames, std::uint32_t seed) {
 // Blocks of both precisions in turn, on one state, as a host may call them.
 std::uint64_t goldenHash(const GoldenCase& c) {
   constexpr std::size_t kFrames = 3000;
-  ostrel::StereoState state = ostrel::makeStereoState(0x2545F491u, 0x9E3779B9u);
-  const auto coefficients = ostrel::computeBlockCoefficients(c.rate, c.values);
-  BitHash hash;
+  StereoState state = makeStereoState(0x2545F491u, 0x9E3779B9u);
+  const auto coefficients = computeBlockCoefficients(c.rate, c.values);
+  test::BitHash hash;
   for (int block = 0; block < 4; ++block) {
     const auto seed = static_cast<std::uint32_t>(block + 1);
     if (block % 2 == 0) {
@@ -70,7 +70,7 @@ std::uint64_t goldenHash(const GoldenCase& c) {
       const float* in[] = {left.data(), right.data()};
       std::vector<float> outL(kFrames), outR(kFrames);
       float* out[] = {outL.data(), outR.data()};
-      ostrel::processStereo(state, coefficients, in, out, static_cast<std::int32_t>(kFrames));
+      processStereo(state, coefficients, in, out, static_cast<std::int32_t>(kFrames));
       for (std::size_t i = 0; i < kFrames; ++i) {
         hash.add(outL[i]);
         hash.add(outR[i]);
@@ -81,7 +81,7 @@ std::uint64_t goldenHash(const GoldenCase& c) {
       const double* in[] = {left.data(), right.data()};
       std::vector<double> outL(kFrames), outR(kFrames);
       double* out[] = {outL.data(), outR.data()};
-      ostrel::processStereo(state, coefficients, in, out, static_cast<std::int32_t>(kFrames));
+      processStereo(state, coefficients, in, out, static_cast<std::int32_t>(kFrames));
       for (std::size_t i = 0; i < kFrames; ++i) {
         hash.add(outL[i]);
         hash.add(outR[i]);
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace vsthost
+}  // namespace ostrel

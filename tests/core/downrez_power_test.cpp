@@ -11,14 +11,13 @@
 #include <limits>
 #include <vector>
 
-#include "bit_hash.h"
+#include "tests/core/bit_hash.h"
 #include "core/block_coefficients.h"
 #include "core/portable_pow.h"
 
-namespace vsthost {
+namespace ostrel {
 namespace {
 
-using ostrel::portablePow;
 
 #if defined(__GLIBC__)
 constexpr bool kHostPowIsGlibc = true;
@@ -117,7 +116,7 @@ TEST(DownRezPeriod, ExactBoundariesAndTheirNeighbours) {
     for (const Probe& p :
          {Probe{a, b.period}, Probe{above, b.period - 1}, Probe{below, b.period}}) {
       if (p.value > 1.0f) continue;
-      const auto c = ostrel::computeBlockCoefficients(b.rate, p.value, 0.5f, 0.5f, 1.0f);
+      const auto c = computeBlockCoefficients(b.rate, p.value, 0.5f, 0.5f, 1.0f);
       EXPECT_EQ(p.period, c.downRezPeriod) << "rate " << b.rate << " DownRez " << p.value;
       if (kHostPowIsGlibc) {
         EXPECT_EQ(plainPeriod(std::pow(static_cast<double>(p.value), exponentAt(b.rate))),
@@ -129,7 +128,7 @@ TEST(DownRezPeriod, ExactBoundariesAndTheirNeighbours) {
 }
 
 TEST(DownRezPeriod, LargeSweepMatchesGlibcAndIsTheSameOnEveryTarget) {
-  BitHash hash;
+  test::BitHash hash;
   std::int64_t rawDifferences = 0;
   std::int64_t hostPeriodDifferences = 0;
   std::int64_t total = 0;
@@ -144,7 +143,7 @@ TEST(DownRezPeriod, LargeSweepMatchesGlibcAndIsTheSameOnEveryTarget) {
       const double raw = portablePow(static_cast<double>(a), y);
       const double hostRaw = std::pow(static_cast<double>(a), y);
       const std::int32_t period =
-          ostrel::computeBlockCoefficients(rate, a, 0.5f, 0.5f, 1.0f).downRezPeriod;
+          computeBlockCoefficients(rate, a, 0.5f, 0.5f, 1.0f).downRezPeriod;
       hash.add(raw);
       hash.add(period);
       ++total;
@@ -178,4 +177,4 @@ TEST(DownRezPeriod, LargeSweepMatchesGlibcAndIsTheSameOnEveryTarget) {
 }
 
 }  // namespace
-}  // namespace vsthost
+}  // namespace ostrel

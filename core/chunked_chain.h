@@ -1,0 +1,97 @@
+#pragma once
+// The chain for processors that run a block in chunks of up to 64 frames, one stage at a time:
+// each stage runs over the whole chunk before the next one starts. A stage's phase and history
+// then live in registers for the whole loop, its on/off test is made once per chunk, and the
+// processor overlaps the frames of one stage instead of waiting on the long path of one frame
+// through all five. The order of operations within each stage and frame is unchanged, so the
+// results are those of the plain chain (core/plain_chain.h) and of the frame-by-frame chain
+// (core/frame_chain.h), which serves blocks too short for chunks.
+//
+// The chain is written for a group lane (core/lanes.h): a SamplePair runs left and right one
+// frame at a time; a FramePair runs one channel two frames at a time, so that the part of each
+// frame that carries nothing to the next still fills both lanes. Another lane type runs the same
+// templates when compiled with it.
+
+#include <cstddef>
+#include <span>
+
+#include "core/block_coefficients.h"
+#include "core/channel_state.h"
+#include "core/downrez_stage.h"
+#include "core/lanes.h"
+#include "core/smoothing_stage.h"
+
+namespace ostrel {
+
+// Everything of the chain's memory that is per channel, apart from the noise word, as the chunk
+// loops hold it: one channel's in doubles, or left and right side by side in SamplePairs. The
+// processors read it from the channel records once per block and write it back once
+// (core/channel_records.h).
+template <class Lane>
+struct ChunkMemory {
+  BasicSmoothingHistory<Lane> bright1, bassis1, bright2, bassis2;
+  Lane heldPrevious{}, heldCurrent{};
+};
+
+namespace detail {
+
+// What a stage loop takes as its input for frame i: the chunk's own sample, for every stage but
+// the chain's first. The first takes the chain's head instead, which reads the host's buffer
+// and advances the noise words (see runChunk).
+struct ChunkSample {
+  template <class Lane>
+  Lane operator()(std::size_t, Lane sample) {
+    return sample;
+  }
+};
+
+// Where a stage loop puts its output for frame i: back in the chunk, for every stage but the
+// chain's last. The last hands it to the chain's tail instead, which finishes the frame
+// straight into the host's buffer.
+template <class Lane>
+struct ChunkStore {
+  std::span<Lane> x;
+  void operator()(std::size_t i, Lane y) const { x[i] = y; }
+};
+
+}  // namespace detail
+
+// One chunk through the chain: Bright, Bassis, DownRez, Bright, Bassis and the level.
+// `head(i, x[i])` gives the chain's input for frame i, through the near-zero guard; it runs
+// inside the first Bright instance's loop, so the noise words' serial advance overlaps that
+// stage's arithmetic instead of running alone before it. The head comes back with what it
+// carried. `tail(i, y)` takes the chain's output for frame i; it runs inside the last Bassis
+// instance's loop, so the outputs do not go through the chunk once more.
+template <class Group, class Head, class Tail, class Frame = FrameOf<Group>>
+inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& phases,
+                     const BlockCoefficients& c, Head head, const Tail& tail) {
+  using detail::ChunkSample;
+  const detail::ChunkStore<Frame> store{x};
+  const bool brightActs = smoothingActs<Smoothing::kFirstBright>(c);
+  const bool bassisActs = smoothingActs<Smoothing::kBassis>(c);
+  const bool levels = c.outputGain < 1.0;
+  const Frame gain = allLanes<Frame>(c.outputGain);
+  const auto leveled = [&](std::size_t i, Frame y) { tail(i, levels ? y * gain : y); };
+
+  if (brightActs)
+    head = runSmoothingStage<Smoothing::kFirstBright, Group>(x, phases.bright1Phase, m.bright1,
+                                                             c, head, store);
+  else
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = head(i, x[i]);
+  if (bassisActs)
+    runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis1Phase, m.bassis1, c,
+                                                 ChunkSample{}, store);
+  if (downRezActs(c))
+    runDownRezStage<Group>(x, phases.downRezPhase, m.heldPrevious, m.heldCurrent, c);
+  if (brightActs)
+    runSmoothingStage<Smoothing::kSecondBright, Group>(x, phases.bright2Phase, m.bright2, c,
+                                                       ChunkSample{}, store);
+  if (bassisActs)
+    runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis2Phase, m.bassis2, c,
+                                                 ChunkSample{}, leveled);
+  else
+    for (std::size_t i = 0; i < x.size(); ++i) leveled(i, x[i]);
+  return head;
+}
+
+}  // namespace ostrel
