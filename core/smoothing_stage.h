@@ -175,8 +175,7 @@ namespace detail {
 template <Smoothing kind, class Lane, class Source, class Sink>
 [[gnu::noinline]] Source runSmoothingByFrame(std::span<Lane> x, double& sharedPhase,
                                              BasicSmoothingHistory<Lane>& history,
-                                             const SmoothingCoefficients& k, Source source,
-                                             Sink sink) {
+                                             SmoothingCoefficients k, Source source, Sink sink) {
   SmoothingLoop<kind, Lane> stage(sharedPhase, history, k);
   for (std::size_t i = 0; i < x.size(); ++i) sink(i, stage(source(i, x[i])));
   stage.saveTo(sharedPhase, history);
@@ -191,18 +190,18 @@ template <Smoothing kind, class Lane, class Source, class Sink>
 template <Smoothing kind, class Group, class Source, class Sink, class Frame = FrameOf<Group>>
 [[gnu::noinline]] Source runSmoothingInGroups(std::span<Frame> x, double& sharedPhase,
                                               BasicSmoothingHistory<Frame>& history,
-                                              const SmoothingCoefficients& k, Source source,
-                                              Sink sink) {
+                                              SmoothingCoefficients k, Source source, Sink sink) {
   using G = FrameGroup<Group>;
   constexpr std::size_t n = G::kFrames;
   const Frame step = allLanes<Frame>(k.step), preScale = allLanes<Frame>(k.preScale);
   const Frame norm = allLanes<Frame>(k.norm);
   const Group groupNorm = allLanes<Group>(k.norm);
+  const double threshold = k.norm;  // a copy the sink's stores cannot alias
   Frame phase = allLanes<Frame>(sharedPhase);
   BasicSmoothingHistory<Frame> h = history;
   const auto advance = [&](std::size_t i) {  // one frame's serial part; gives its input
     const Frame in = source(i, x[i]);
-    const bool reset = advanceSegmentPhase(phase, step, k.norm);
+    const bool reset = advanceSegmentPhase(phase, step, threshold);
     if constexpr (kWeighted<kind>)
       accumulateSegment(in * allLanes<Frame>(kFirstBrightWeight), h, reset, step, preScale);
     else

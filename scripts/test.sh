@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything from scratch and runs every test: the Linux build, the same under the
-# sanitizers, the concurrency test under ThreadSanitizer, then the two Windows builds under wine.
+# sanitizers, the concurrency test under ThreadSanitizer, the core with its lanes as plain
+# doubles, then the two Windows builds under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -28,6 +29,12 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TOOLS=
 cmake --build build/tsan -j "$jobs" --target host_concurrency_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/host_concurrency_tests --gtest_repeat=20 \
   --gtest_brief=1
+
+# The core and its tests again with the lanes as plain doubles, the form an arm64 machine builds
+# (no SSE2 there), which an x86 build would otherwise never compile.
+cmake -S . -B build/scalar -DCMAKE_BUILD_TYPE=Release -DOSTREL_SCALAR_LANES=ON -DOSTREL_BUILD_TOOLS=OFF
+cmake --build build/scalar -j "$jobs" --target core_tests core_equivalence_tests cross_target_tests
+ctest --test-dir build/scalar --output-on-failure -j "$jobs" -L core
 
 # The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
 # toolchain files). Each build has its own wine prefix, made before the build because test
