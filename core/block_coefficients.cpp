@@ -13,6 +13,11 @@ constexpr double kStepNumerator = 0.99999999;  // a period's worth of steps stay
 constexpr double kMinRawStep = 1e-6;
 constexpr double kBrightOffStep = 1.1;
 constexpr double kFallbackSampleRate = 44100.0;
+// A smoothing instance stores each point as the segment's step-weighted sum (about the segment's
+// average) times 0.5 - 0.082 * step, a little less than half of it: the curve adds the middle
+// point once more, so three equal points p read as 2p, a little less than the average.
+constexpr double kPreScaleHalf = 0.5;
+constexpr double kPreScalePerStep = 0.082;
 
 // Hostile input, and the rule that keeps the record finite with every period in 1..999999:
 // - a sample rate that is NaN, infinite, zero or negative is read as 44100 Hz, the rate a
@@ -80,7 +85,7 @@ BlockCoefficients computeBlockCoefficients(double sampleRate, float downRez, flo
     c.brightStep = kBrightOffStep;
   }
   c.brightNorm = normaliser(c.brightPeriod, c.brightStep);
-  c.brightPreScale = 0.5 - c.brightStep * 0.082;
+  c.brightPreScale = kPreScaleHalf - c.brightStep * kPreScalePerStep;
 
   // (x * x) * (x * x) rounds the exact fourth power once: a correctly rounded pow(x, 4).
   const double d = usableParameter(bassis);
@@ -89,7 +94,7 @@ BlockCoefficients computeBlockCoefficients(double sampleRate, float downRez, flo
   c.bassisPeriod = periodFromRawStep(bassisRaw);
   c.bassisStep = stepFromRawStep(bassisRaw, c.bassisPeriod);
   c.bassisNorm = normaliser(c.bassisPeriod, c.bassisStep);
-  c.bassisPreScale = 0.5 - c.bassisStep * 0.082;
+  c.bassisPreScale = kPreScaleHalf - c.bassisStep * kPreScalePerStep;
 
   const double gain = usableParameter(output);
   c.outputGain = gain < -1.0 ? -1.0 : gain;

@@ -1,5 +1,11 @@
 #pragma once
-// The effect's four parameters: one table that every shell and tool reads.
+// The effect's four parameters: one table that every shell and tool reads. The indices keep the
+// letters by which hosts and saved states know the parameters; the code elsewhere uses their
+// names:
+//   kParamA  DownRez  the rate reducer (core/downrez_stage.h)         ParameterValues::downRez
+//   kParamB  Bright   the low-pass smoothing (core/smoothing_stage.h)  ParameterValues::bright
+//   kParamC  Bassis   the subtractive smoothing (the same file)        ParameterValues::bassis
+//   kParamD  Output   the output level (core/chunked_chain.h)          ParameterValues::output
 
 #include <array>
 #include <bit>

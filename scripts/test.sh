@@ -38,9 +38,11 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/host_concurrency_tests
   --gtest_brief=1
 
 # The core and its tests again with the lanes as plain doubles, the form an arm64 machine builds
-# (no SSE2 there), which an x86 build would otherwise never compile.
+# (no SSE2 there), which an x86 build would otherwise never compile; with the emulated extended
+# dither too, the single-channel processor is the one an arm64 Mac runs.
 cmake -S . -B build/scalar -DCMAKE_BUILD_TYPE=Release -DOSTREL_SCALAR_LANES=ON -DOSTREL_BUILD_TOOLS=OFF
-cmake --build build/scalar -j "$jobs" --target core_tests core_equivalence_tests cross_target_tests
+cmake --build build/scalar -j "$jobs" --target core_tests core_equivalence_tests \
+  core_equivalence_tests_emulated_dither cross_target_tests
 ctest --test-dir build/scalar --output-on-failure -j "$jobs" -L core
 
 # The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
