@@ -24,6 +24,9 @@ class CoefficientCache {
     return coefficients_;
   }
 
+  // What the last get returned; zeros before the first.
+  const BlockCoefficients& current() const { return coefficients_; }
+
  private:
   // Compared as bits: a NaN then matches itself, and 0 and -0 count as different inputs.
   struct Key {

@@ -19,6 +19,9 @@ namespace ostrel {
 class DefaultSseEnvironment {
  public:
 #if defined(__SSE2__)
+  // Whether the host's mode is the default already, so that processing needs no scope at all.
+  static bool hostModeIsDefault() { return (_mm_getcsr() & ~kExceptionFlags) == kDefault; }
+
   DefaultSseEnvironment()
       : hosts_(_mm_getcsr()), changesMode_((hosts_ & ~kExceptionFlags) != kDefault) {
     if (changesMode_) _mm_setcsr(kDefault);
@@ -27,6 +30,7 @@ class DefaultSseEnvironment {
     if (changesMode_) _mm_setcsr(hosts_);
   }
 #else
+  static bool hostModeIsDefault() { return true; }
   DefaultSseEnvironment() {}
 #endif
   DefaultSseEnvironment(const DefaultSseEnvironment&) = delete;

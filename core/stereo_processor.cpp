@@ -23,10 +23,12 @@ constexpr std::int32_t kFewestChunkFrames = 4;
 
 // Each frame on the channel records: the guard with the words as the previous frame left them,
 // the chain, the words' advance, then `finish(frame index, chain output, advanced left word,
-// advanced right word)`.
+// advanced right word)`. Out of line, with a frame of its own: a short block then pays none of
+// the chunks' set-up.
 template <class Sample, class Finish>
-void runFrameByFrame(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
-                     std::int32_t frames, Finish& finish) {
+[[gnu::noinline]] void runFrameByFrame(StereoState& state, const BlockCoefficients& c,
+                                       const Sample* const* input, Finish finish,
+                                       std::int32_t frames) {
   const RecordLanes<SamplePair> records{state.left, state.right};
   std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   for (std::int32_t i = 0; i < frames; ++i) {
@@ -65,10 +67,11 @@ struct StereoHead {
 // The same in chunks: the head, the stages and the finish in the stage loops. The block's
 // memory is held in pairs for the block, then saved back once. The stages read and write their
 // phases in the state itself, each on its own: a copy of the record would be read in wider
-// pieces than the last call wrote it.
+// pieces than the last call wrote it. Out of line, like runFrameByFrame.
 template <class Sample, class Finish>
-void runInChunks(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
-                 std::int32_t frames, Finish& finish) {
+[[gnu::noinline]] void runInChunks(StereoState& state, const BlockCoefficients& c,
+                                   const Sample* const* input, Finish finish,
+                                   std::int32_t frames) {
   const RecordLanes<SamplePair> records{state.left, state.right};
   ChunkMemory<SamplePair> memory = loadChunkMemory(records);
   std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
@@ -91,15 +94,18 @@ void runInChunks(StereoState& state, const BlockCoefficients& c, const Sample* c
   state.right.noiseWord = wordR;
 }
 
-// Both paths.
+// Both precisions: nothing but the choice between the two forms, so that a call pays for the
+// set-up of the form it takes only. The finish goes where processStereo has its output, so
+// that no argument moves on the way.
 template <class Sample, class Finish>
-void processBlock(StereoState& state, const BlockCoefficients& c, const Sample* const* input,
-                  std::int32_t frames, Finish&& finish) {
+[[gnu::always_inline]] inline void processBlock(StereoState& state, const BlockCoefficients& c,
+                                                const Sample* const* input, std::int32_t frames,
+                                                Finish finish) {
   if (frames <= 0) return;
   if (frames < kFewestChunkFrames)
-    runFrameByFrame(state, c, input, frames, finish);
+    runFrameByFrame(state, c, input, finish, frames);
   else
-    runInChunks(state, c, input, frames, finish);
+    runInChunks(state, c, input, finish, frames);
 }
 
 }  // namespace
@@ -122,7 +128,7 @@ StereoState makeStereoState(std::uint32_t noiseWordL, std::uint32_t noiseWordR) 
 // into the closure, the pair is read as one sixteen-byte load that the host's two eight-byte
 // stores, made just before the call, cannot forward to.
 void processStereo(StereoState& state, const BlockCoefficients& c, const float* const* input,
-                   float* const* output, std::int32_t frames) {
+                   float* const* output, std::int32_t frames) noexcept {
   processBlock(state, c, input, frames,
                [output](std::int32_t i, SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
                  storeDithered(x, wordL, wordR, output[0][i], output[1][i]);
@@ -130,7 +136,7 @@ void processStereo(StereoState& state, const BlockCoefficients& c, const float* 
 }
 
 void processStereo(StereoState& state, const BlockCoefficients& c, const double* const* input,
-                   double* const* output, std::int32_t frames) {
+                   double* const* output, std::int32_t frames) noexcept {
   // The words advance by the same rule as on the single-precision path; nothing is added.
   processBlock(state, c, input, frames,
                [output](std::int32_t i, SamplePair x, std::uint32_t, std::uint32_t) {

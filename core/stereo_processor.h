@@ -27,8 +27,8 @@ StereoState makeStereoState(std::uint32_t noiseWordL, std::uint32_t noiseWordR);
 // input[0]/output[0] are the left channel, [1] the right. A frame reads both inputs before it
 // writes either output, so input and output may be the same arrays. frames <= 0 does nothing.
 void processStereo(StereoState& state, const BlockCoefficients& c, const float* const* input,
-                   float* const* output, std::int32_t frames);
+                   float* const* output, std::int32_t frames) noexcept;
 void processStereo(StereoState& state, const BlockCoefficients& c, const double* const* input,
-                   double* const* output, std::int32_t frames);
+                   double* const* output, std::int32_t frames) noexcept;
 
 }  // namespace ostrel

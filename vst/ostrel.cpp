@@ -31,6 +31,7 @@ Ostrel::Ostrel(vst2::audioMasterCallback audioMaster)
   canProcessReplacing(true);
   canDoubleReplacing(true);
   programsAreChunks(true);
+  useDirectProcessingEntries<Ostrel>();
   vst2::copyText(programName.data(), kDefaultProgramName, vst2::kVstMaxProgNameLen);
 }
 
@@ -41,23 +42,47 @@ ParameterValues Ostrel::readParameters() const {
           paramD.load(kRelaxed)};
 }
 
+void Ostrel::setSampleRate(float newRate) {
+  AudioEffectX::setSampleRate(newRate);
+  noteSettingsChanged();
+}
+
 // A host owes us two input and two output arrays; missing ones mean the call cannot be
-// served, and it is then skipped without touching the state.
+// served, and it is then skipped without touching the state (the core itself does nothing for
+// frame counts of 0 and below). A call in the default SSE mode with the settings of the last
+// call goes straight to the core: this is all a small block pays around its frames.
 template <class Sample>
-void Ostrel::processBlock(Sample** inputs, Sample** outputs, std::int32_t sampleFrames) {
-  const DefaultSseEnvironment environment;
-  const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
-  if (sampleFrames <= 0 || inputs == nullptr || outputs == nullptr || inputs[0] == nullptr ||
-      inputs[1] == nullptr || outputs[0] == nullptr || outputs[1] == nullptr)
+void Ostrel::processBlock(Sample** inputs, Sample** outputs, std::int32_t sampleFrames) noexcept {
+  if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr ||
+      outputs[0] == nullptr || outputs[1] == nullptr)
     return;
+  if (!DefaultSseEnvironment::hostModeIsDefault() ||
+      settingsGeneration.load(std::memory_order_acquire) != coefficientsGeneration) {
+    processAfterAChange(inputs, outputs, sampleFrames);
+    return;
+  }
+  processStereo(state, coefficients.current(), inputs, outputs, sampleFrames);
+}
+
+// Out of line, so that the common call above keeps few registers to save. The coefficients are
+// computed in the default mode too; a setting changed after the count is read counts again
+// at the next call.
+template <class Sample>
+[[gnu::noinline]] void Ostrel::processAfterAChange(Sample** inputs, Sample** outputs,
+                                                   std::int32_t sampleFrames) noexcept {
+  const DefaultSseEnvironment environment;
+  const std::uint32_t generation = settingsGeneration.load(std::memory_order_acquire);
+  const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
+  coefficientsGeneration = generation;
   processStereo(state, c, inputs, outputs, sampleFrames);
 }
 
-void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) noexcept {
   processBlock(inputs, outputs, sampleFrames);
 }
 
-void Ostrel::processDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames) {
+void Ostrel::processDoubleReplacing(double** inputs, double** outputs,
+                                    std::int32_t sampleFrames) noexcept {
   processBlock(inputs, outputs, sampleFrames);
 }
 
@@ -80,6 +105,7 @@ void Ostrel::setParameter(std::int32_t index, float value) {
   if (std::atomic<float>* slot = parameterSlot(index)) {
     const ParameterWrites::Scope write(writes);
     slot->store(value, std::memory_order_release);
+    noteSettingsChanged();
   }
 }
 
@@ -138,6 +164,7 @@ std::int32_t Ostrel::setChunk(void* data, std::int32_t byteSize, bool /*isPreset
   paramB.store(values[kParamB], kRelease);
   paramC.store(values[kParamC], kRelease);
   paramD.store(values[kParamD], kRelease);
+  noteSettingsChanged();
   return 0;
 }
 

@@ -30,9 +30,11 @@ class Ostrel final : public vst2::AudioEffectX {
   explicit Ostrel(vst2::audioMasterCallback audioMaster);
   ~Ostrel() override;
 
-  void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) override;
+  void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) noexcept
+      override;
   void processDoubleReplacing(double** inputs, double** outputs,
-                              std::int32_t sampleFrames) override;
+                              std::int32_t sampleFrames) noexcept override;
+  void setSampleRate(float newRate) override;
 
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
@@ -56,8 +58,12 @@ class Ostrel final : public vst2::AudioEffectX {
   // The slot of a parameter index, or null outside 0..3.
   std::atomic<float>* parameterSlot(std::int32_t index);
   ParameterValues readParameters() const;
+  // Called after every change of a parameter or the sample rate.
+  void noteSettingsChanged() { settingsGeneration.fetch_add(1, std::memory_order_release); }
   template <class Sample>
-  void processBlock(Sample** inputs, Sample** outputs, std::int32_t sampleFrames);
+  void processBlock(Sample** inputs, Sample** outputs, std::int32_t sampleFrames) noexcept;
+  template <class Sample>
+  void processAfterAChange(Sample** inputs, Sample** outputs, std::int32_t sampleFrames) noexcept;
 
   std::array<char, vst2::kVstMaxProgNameLen + 1> programName{};
   std::set<std::string, std::less<>> canDoSet;
@@ -72,8 +78,14 @@ class Ostrel final : public vst2::AudioEffectX {
   StereoState state;
   CoefficientCache coefficients;
   ChunkBlocks chunkBlocks;
+  // Counts the changes of the settings the coefficients depend on, so that a processing call
+  // finds them unchanged with one load and compare. The audio thread alone reads and writes
+  // coefficientsGeneration: the count the coefficients in the cache were computed at.
+  std::atomic<std::uint32_t> settingsGeneration{1};
+  std::uint32_t coefficientsGeneration = 0;
 
   static_assert(std::atomic<float>::is_always_lock_free);
+  static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 };
 
 }  // namespace ostrel

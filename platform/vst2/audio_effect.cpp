@@ -11,11 +11,7 @@ void* hInstance = nullptr;
 
 namespace {
 
-// The record's `object` leads back to the effect; a record the host has mangled, or that a
-// host hands over as null, reaches nothing.
-AudioEffect* effectOf(AEffect* e) {
-  return e != nullptr ? static_cast<AudioEffect*>(e->object) : nullptr;
-}
+AudioEffect* effectOf(AEffect* e) { return AudioEffect::effectOf(e); }
 
 // No exception may cross into the host: each entry catches everything and answers 0.
 std::intptr_t dispatchEntry(AEffect* e, std::int32_t opcode, std::int32_t index,

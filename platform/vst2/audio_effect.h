@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/vst2/aeffect.h"
 
@@ -22,6 +24,13 @@ class AudioEffect {
   AudioEffect& operator=(const AudioEffect&) = delete;
 
   AEffect* getAeffect() { return &cEffect; }
+
+  // The effect a record leads back to; a record the host has mangled, or hands over as null,
+  // reaches nothing.
+  template <class Effect = AudioEffect>
+  static Effect* effectOf(AEffect* e) {
+    return e != nullptr ? static_cast<Effect*>(static_cast<AudioEffect*>(e->object)) : nullptr;
+  }
 
   // Host opcodes land here. effClose deletes the object: the record is dead afterwards.
   virtual std::intptr_t dispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
@@ -73,6 +82,27 @@ class AudioEffect {
   void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
 
  protected:
+  // Points the record's two processing entries at Effect's own functions, called directly: a
+  // processing call then reaches the effect without a virtual call, a frame of its own or an
+  // exception handler in between. Effect must be the final type of this object, and its two
+  // processing functions must throw nothing.
+  template <class Effect>
+  void useDirectProcessingEntries() {
+    static_assert(std::is_final_v<Effect> && std::is_base_of_v<AudioEffect, Effect>);
+    static_assert(noexcept(std::declval<Effect&>().Effect::processReplacing(nullptr, nullptr, 0)));
+    static_assert(
+        noexcept(std::declval<Effect&>().Effect::processDoubleReplacing(nullptr, nullptr, 0)));
+    cEffect.processReplacing = [](AEffect* e, float** inputs, float** outputs,
+                                  std::int32_t frames) {
+      if (Effect* effect = effectOf<Effect>(e)) effect->processReplacing(inputs, outputs, frames);
+    };
+    cEffect.processDoubleReplacing = [](AEffect* e, double** inputs, double** outputs,
+                                        std::int32_t frames) {
+      if (Effect* effect = effectOf<Effect>(e))
+        effect->processDoubleReplacing(inputs, outputs, frames);
+    };
+  }
+
   // Calls the host; 0 when the host gave no callback.
   std::intptr_t callHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
                          void* ptr = nullptr, float opt = 0.0f);

@@ -205,6 +205,36 @@ TEST(ProcessingState, SurvivesEmptyCallsMissingBuffersAndHostHousekeeping) {
   runBlock<float>(fx, model, 3, 300, true);
 }
 
+// The plug-in reuses its coefficients until a setting changes: every way of changing one must
+// reach the next call.
+TEST(ProcessingState, EachSettingChangeReachesTheNextCall) {
+  std::srand(7u);
+  Instance fx;
+  CoreModel model;
+  std::srand(7u);
+  model.state = ostrel::makeStereoState();
+  runBlock<float>(fx, model, 1, 64, false);
+  for (std::int32_t index = 0; index < 4; ++index) {
+    fx.setParameter(index, 0.25f);
+    float* field[] = {&model.values.downRez, &model.values.bright, &model.values.bassis,
+                      &model.values.output};
+    *field[index] = 0.25f;
+    runBlock<double>(fx, model, 2 + static_cast<std::uint32_t>(index), 3, false);
+    runBlock<float>(fx, model, 2 + static_cast<std::uint32_t>(index), 64, false);
+  }
+  fx.dispatch(op::kSetSampleRate, 0, 0, nullptr, 96000.0f);
+  model.rate = 96000.0;
+  runBlock<float>(fx, model, 10, 1, false);
+  // A saved state of 0.75 everywhere, as four little-endian floats.
+  std::array<unsigned char, 16> chunk{};
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t b = 0; b < 4; ++b)
+      chunk[i * 4 + b] = static_cast<unsigned char>(std::bit_cast<std::uint32_t>(0.75f) >> (8 * b));
+  fx.dispatch(op::kSetChunk, 0, 16, chunk.data());
+  model.values = ParameterValues{0.75f, 0.75f, 0.75f, 0.75f};
+  runBlock<double>(fx, model, 11, 100, false);
+}
+
 // Instances share only the rand sequence: the second draws the next two seeds.
 TEST(ProcessingState, ASecondInstanceTakesTheNextNoiseSeeds) {
   std::srand(5u);
