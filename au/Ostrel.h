@@ -11,6 +11,7 @@
 #include "core/channel_state.h"
 #include "core/coefficient_cache.h"
 #include "core/parameters.h"
+#include "core/vector_path.h"
 
 // CFSTR takes a string literal only, so each name is spelled once here, and the build fails
 // if it is not the core's name for that parameter.
@@ -63,6 +64,7 @@ class Ostrel : public ausdk::AUEffectBase {
     ostrel::ChannelState state;
     ostrel::StagePhases phases;
     ostrel::CoefficientCache coefficients;
+    const ostrel::VectorPath vectorPath = ostrel::fastestVectorPath();  // asked once per kernel
   };
 };
 

@@ -26,5 +26,6 @@ void Ostrel::OstrelKernel::Process(const Float32* inSourceP, Float32* inDestP,
   // more than one channel), so frames lie one sample apart. Each frame is read before it is
   // written, so in place is safe.
   constexpr std::uint32_t kStride = 1;
-  ostrel::processChannel(state, phases, c, inSourceP, inDestP, inFramesToProcess, kStride);
+  ostrel::processChannel(state, phases, c, inSourceP, inDestP, inFramesToProcess, kStride,
+                         vectorPath);
 }

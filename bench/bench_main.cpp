@@ -1,6 +1,8 @@
 // Cost per frame of every processing path, next to the swh Decimator and a copy loop with gain
-// measured in the same run, and the ratios the effect is held to. Run it through
-// scripts/bench.sh; CI does not run it, timings there mean nothing.
+// measured in the same run: the built plug-ins as hosts load them (on the fastest vector path
+// this processor runs), both vector paths forced side by side, 64 instances called in turn,
+// and the ratios the effect is held to. Run it through scripts/bench.sh; CI does not run it,
+// timings there mean nothing.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +22,11 @@
 #include "bench/au_plugin.h"
 #include "bench/ladspa_decimator.h"
 #include "bench/vst2_plugin.h"
+#include "core/block_coefficients.h"
+#include "core/channel_processor.h"
+#include "core/channel_state.h"
 #include "core/parameters.h"
+#include "core/vector_path.h"
 
 namespace ostrel::bench {
 namespace {
@@ -46,14 +52,14 @@ const std::array<NamedParameters, 3> kParameterSets{{
 
 template <class Sample>
 struct StereoBuffers {
-  explicit StereoBuffers(std::uint32_t seed) {
+  explicit StereoBuffers(std::uint32_t seed, std::int32_t frames = kFramesPerIteration) {
     std::mt19937 engine(seed);
     std::uniform_real_distribution<double> noise(-0.5, 0.5);
     for (auto& channel : input) {
-      channel.resize(kFramesPerIteration);
+      channel.resize(static_cast<std::size_t>(frames));
       for (Sample& s : channel) s = static_cast<Sample>(noise(engine));
     }
-    for (auto& channel : output) channel.assign(kFramesPerIteration, Sample{});
+    for (auto& channel : output) channel.assign(static_cast<std::size_t>(frames), Sample{});
   }
   std::array<std::vector<Sample>, 2> input, output;
 
@@ -85,13 +91,13 @@ void setParameters(auto& plugin, const ParameterValues& values) {
   plugin.setParameter(kParamD, values.output);
 }
 
-// processReplacing or processDoubleReplacing of the built VST 2 plug-in, by sample type.
+// processReplacing or processDoubleReplacing, by sample type, of the built VST 2 plug-in or of
+// the shell in this process on a named vector path.
 template <class Sample>
-void benchVst2(benchmark::State& state, double rate, std::int32_t blockSize,
+void benchVst2(benchmark::State& state, Vst2Plugin& plugin, std::int32_t blockSize,
                ParameterValues values) {
-  Vst2Plugin plugin(kPluginDirectory + "/Ostrel.so", rate, kFramesPerIteration);
   if (!plugin.loaded()) {
-    state.SkipWithError("cannot load plugins/Ostrel.so: build the target ostrel_vst2");
+    state.SkipWithError("no plug-in: build the target ostrel_vst2, or no AVX here");
     return;
   }
   setParameters(plugin, values);
@@ -104,6 +110,74 @@ void benchVst2(benchmark::State& state, double rate, std::int32_t blockSize,
       plugin.processReplacing(in, outputs, frames);
     else
       plugin.processDoubleReplacing(in, outputs, frames);
+  });
+}
+
+template <class Sample>
+void benchVst2Library(benchmark::State& state, double rate, std::int32_t blockSize,
+                      ParameterValues values) {
+  Vst2Plugin plugin(kPluginDirectory + "/Ostrel.so", rate, kFramesPerIteration);
+  benchVst2<Sample>(state, plugin, blockSize, values);
+}
+
+template <class Sample, VectorPath path>
+void benchVst2Shell(benchmark::State& state, double rate, std::int32_t blockSize,
+                    ParameterValues values) {
+  Vst2Plugin plugin(path, rate, kFramesPerIteration);
+  benchVst2<Sample>(state, plugin, blockSize, values);
+}
+
+// 64 instances of the built plug-in, each with its own state and its own block buffers, called
+// in turn for one block each, as a host with 64 tracks calls them. The time per frame is per
+// frame of one instance.
+constexpr int kInstances = 64;
+constexpr std::int32_t kRoundRobinBlock = 512;
+
+template <class Sample>
+void benchVst2RoundRobin(benchmark::State& state) {
+  std::vector<std::unique_ptr<Vst2Plugin>> plugins;
+  std::vector<StereoBuffers<Sample>> buffers;
+  for (int i = 0; i < kInstances; ++i) {
+    plugins.push_back(
+        std::make_unique<Vst2Plugin>(kPluginDirectory + "/Ostrel.so", 48000.0, kRoundRobinBlock));
+    if (!plugins.back()->loaded()) {
+      state.SkipWithError("cannot load plugins/Ostrel.so: build the target ostrel_vst2");
+      return;
+    }
+    buffers.emplace_back(static_cast<std::uint32_t>(100 + i), kRoundRobinBlock);
+  }
+  for (auto _ : state) {
+    for (std::int32_t round = 0; round < kFramesPerIteration / kRoundRobinBlock; ++round)
+      for (int i = 0; i < kInstances; ++i) {
+        Sample* in[2]{buffers[i].input[0].data(), buffers[i].input[1].data()};
+        Sample* out[2]{buffers[i].output[0].data(), buffers[i].output[1].data()};
+        if constexpr (std::is_same_v<Sample, float>)
+          plugins[i]->processReplacing(in, out, kRoundRobinBlock);
+        else
+          plugins[i]->processDoubleReplacing(in, out, kRoundRobinBlock);
+      }
+    benchmark::ClobberMemory();
+  }
+}
+
+// The core's single-channel processor on a named vector path, as the kernel calls it for a
+// mono stream, without the Audio Unit layer around it.
+template <VectorPath path>
+void benchChannel(benchmark::State& state, double rate, std::int32_t blockSize,
+                  ParameterValues values) {
+  if (path == VectorPath::kAvx && fastestVectorPath() != VectorPath::kAvx) {
+    state.SkipWithError("no AVX here");
+    return;
+  }
+  ChannelState channel{};
+  channel.noiseWord = 0x9E3779B9u;
+  StagePhases phases{};
+  const BlockCoefficients c = computeBlockCoefficients(rate, values);
+  StereoBuffers<float> buffers(1);
+  runIterations(state, blockSize, [&](std::int32_t offset, std::int32_t frames) {
+    float* const block = buffers.output[0].data() + offset;
+    std::copy_n(buffers.input[0].data() + offset, frames, block);
+    processChannel(channel, phases, c, block, block, static_cast<std::uint32_t>(frames), 1, path);
   });
 }
 
@@ -153,13 +227,19 @@ void benchCopyWithGain(benchmark::State& state, std::int32_t blockSize) {
   });
 }
 
-// Collects the median of every benchmark, in nanoseconds per frame.
+// Collects the median of every benchmark, in nanoseconds per frame (per frame of one instance
+// for the round-robin rows).
 class MedianCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.aggregate_name == "median" && !run.error_occurred)
-        nsPerFrame_[run.run_name.function_name] = run.GetAdjustedRealTime() / kFramesPerIteration;
+      if (run.aggregate_name == "median" && !run.error_occurred) {
+        const std::string& name = run.run_name.function_name;
+        const double frames = name.find(" x64") != std::string::npos
+                                  ? double{kFramesPerIteration} * kInstances
+                                  : double{kFramesPerIteration};
+        nsPerFrame_[name] = run.GetAdjustedRealTime() / frames;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   const std::map<std::string, double>& nsPerFrame() const { return nsPerFrame_; }
@@ -174,12 +254,23 @@ std::string nameOf(const std::string& path, double rate, std::int32_t blockSize,
          "/" + parameters;
 }
 
+using Run = std::function<void(benchmark::State&, double, std::int32_t, ParameterValues)>;
+
 struct Path {
   std::string name;
-  std::function<void(benchmark::State&, double, std::int32_t, ParameterValues)> run;
+  Run run;
 };
 
-void registerAll(const std::vector<Path>& paths) {
+// A processing path on both vector paths, forced: measured at 48000 Hz for every block size.
+struct PathPair {
+  std::string name;
+  Run baseline, avx;
+};
+
+const std::string kSse2 = "sse2 ", kAvx = "avx ";
+const std::string kRoundRobinSuffix = " x64";
+
+void registerAll(const std::vector<Path>& paths, const std::vector<PathPair>& pairs) {
   const auto add = [](const std::string& name, auto&& fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)
         ->Unit(benchmark::kNanosecond)
@@ -187,12 +278,14 @@ void registerAll(const std::vector<Path>& paths) {
         ->ReportAggregatesOnly(true)
         ->MinTime(0.1);
   };
+  const auto addAt = [&](const std::string& name, const Run& run, double rate,
+                         std::int32_t block) {
+    add(nameOf(name, rate, block),
+        [run, rate, block](benchmark::State& s) { run(s, rate, block, ParameterValues{}); });
+  };
   for (const Path& path : paths)
     for (double rate : kSampleRates)
-      for (std::int32_t block : kBlockSizes)
-        add(nameOf(path.name, rate, block), [run = path.run, rate, block](benchmark::State& s) {
-          run(s, rate, block, ParameterValues{});
-        });
+      for (std::int32_t block : kBlockSizes) addAt(path.name, path.run, rate, block);
   for (const Path& path : paths)
     for (const NamedParameters& set : kParameterSets)
       if (std::string(set.name) != "default")
@@ -200,6 +293,15 @@ void registerAll(const std::vector<Path>& paths) {
             [run = path.run, values = set.values](benchmark::State& s) {
               run(s, 48000.0, 512, values);
             });
+  for (const PathPair& pair : pairs)
+    for (std::int32_t block : kBlockSizes) {
+      addAt(kSse2 + pair.name, pair.baseline, 48000.0, block);
+      addAt(kAvx + pair.name, pair.avx, 48000.0, block);
+    }
+  add(nameOf(paths[0].name + kRoundRobinSuffix, 48000.0, kRoundRobinBlock),
+      [](benchmark::State& s) { benchVst2RoundRobin<float>(s); });
+  add(nameOf(paths[1].name + kRoundRobinSuffix, 48000.0, kRoundRobinBlock),
+      [](benchmark::State& s) { benchVst2RoundRobin<double>(s); });
   for (double rate : kSampleRates)
     for (std::int32_t block : kBlockSizes)
       add(nameOf("decimator", rate, block),
@@ -207,15 +309,28 @@ void registerAll(const std::vector<Path>& paths) {
   add(nameOf("copyWithGain", 48000.0, 512), [](benchmark::State& s) { benchCopyWithGain(s, 512); });
 }
 
-// The targets: each path against the Decimator at 48000 Hz and 512 frames, small blocks
-// against large ones, and the period extremes against the defaults.
-void printRatios(const std::vector<Path>& paths, const std::vector<double>& targets,
-                 const std::map<std::string, double>& ns) {
+const char* verdict(double value, double limit) {
+  if (value <= 0.0) return "not measured";
+  return value <= limit ? "met" : "NOT MET";
+}
+
+// The targets, at 48000 Hz and 512 frames unless said otherwise: each path against the
+// Decimator, one-frame calls against the Decimator's, 64 instances against one, and the cost's
+// independence of the parameters, the rate and the block length.
+struct Targets {
+  std::vector<double> perFrame;  // ÷ Decimator, per path
+  std::vector<double> oneFrame;  // block 1 ÷ the Decimator's block 1, per path (0: none)
+  double roundRobin;             // 64 instances ÷ one
+};
+
+void printTables(const std::vector<Path>& paths, const std::vector<PathPair>& pairs,
+                 const Targets& targets, const std::map<std::string, double>& ns) {
   const auto at = [&](const std::string& key) {
     const auto it = ns.find(key);
     return it == ns.end() ? 0.0 : it->second;
   };
-  std::printf("\nns per frame (medians of %d)\n%-28s", kRepetitions, "path");
+  const auto ratio = [](double a, double b) { return a > 0.0 && b > 0.0 ? a / b : 0.0; };
+  std::printf("\nns per frame (medians of %d)\n%-34s", kRepetitions, "path");
   for (double rate : kSampleRates)
     for (std::int32_t block : kBlockSizes)
       std::printf(" %5d/%-4d", static_cast<int>(rate) / 1000, block);
@@ -224,37 +339,72 @@ void printRatios(const std::vector<Path>& paths, const std::vector<double>& targ
   for (const Path& p : paths) rows.push_back(p.name);
   rows.push_back("decimator");
   for (const std::string& row : rows) {
-    std::printf("%-28s", row.c_str());
+    std::printf("%-34s", row.c_str());
     for (double rate : kSampleRates)
       for (std::int32_t block : kBlockSizes) std::printf(" %10.2f", at(nameOf(row, rate, block)));
     std::printf("\n");
   }
   const double decimator = at(nameOf("decimator", 48000.0, 512));
-  const double copy = at(nameOf("copyWithGain", 48000.0, 512));
-  std::printf("\ncopy loop with gain, 48000/512: %.2f ns per stereo frame\n", copy);
-  std::printf("swh Decimator (two mono instances), 48000/512: %.2f ns per stereo frame\n\n",
+  const double decimator1 = at(nameOf("decimator", 48000.0, 1));
+  std::printf("\ncopy loop with gain, 48000/512: %.2f ns per stereo frame\n",
+              at(nameOf("copyWithGain", 48000.0, 512)));
+  std::printf("swh Decimator (two mono instances), 48000/512: %.2f ns per stereo frame\n",
               decimator);
-  std::printf("%-28s %9s %19s %13s %10s %14s %10s\n", "path (48000 Hz, 512)", "ns/frame",
-              "÷Decimator", "block 1÷512", "periods 1", "periods 999999", "4096÷512");
-  std::printf("%-28s %9s %19s %13s %10s %14s %10s\n", "", "", "(target)", "(target 2)", "÷default",
-              "÷default", "");
-  const auto verdict = [](double value, double limit) {
-    return value <= limit ? "met" : "NOT MET";
-  };
+
+  std::printf("\nvector paths side by side, forced, 48000 Hz: ns per frame (avx ÷ sse2)\n%-34s",
+              "path");
+  for (std::int32_t block : kBlockSizes) std::printf(" %22d", block);
+  std::printf("\n");
+  for (const PathPair& pair : pairs) {
+    for (const std::string& which : {kSse2, kAvx}) {
+      std::printf("%-34s", (which + pair.name).c_str());
+      for (std::int32_t block : kBlockSizes) {
+        const double value = at(nameOf(which + pair.name, 48000.0, block));
+        const double base = at(nameOf(kSse2 + pair.name, 48000.0, block));
+        if (which == kSse2)
+          std::printf(" %22.2f", value);
+        else
+          std::printf(" %14.2f (%5.2f)", value, ratio(value, base));
+      }
+      std::printf("\n");
+    }
+  }
+
+  std::printf("\ntargets (48000 Hz, 512 frames unless named)\n");
+  std::printf("%-34s %9s %22s %26s\n", "path", "ns/frame", "÷Decimator (target)",
+              "block 1 ÷ Decimator's 1");
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& p = paths[i].name;
+    const double r = ratio(at(nameOf(p, 48000.0, 512)), decimator);
+    const double one = ratio(at(nameOf(p, 48000.0, 1)), decimator1);
+    std::printf("%-34s %9.2f %5.2f (%.1f) %-10s", p.c_str(), at(nameOf(p, 48000.0, 512)), r,
+                targets.perFrame[i], verdict(r, targets.perFrame[i]));
+    if (targets.oneFrame[i] > 0.0)
+      std::printf(" %5.2f (%.2f) %-10s\n", one, targets.oneFrame[i],
+                  verdict(one, targets.oneFrame[i]));
+    else
+      std::printf(" %5.2f\n", one);
+  }
+  std::printf("\n%-34s %12s %12s %20s\n", "64 instances round-robin", "ns/frame", "one: ns",
+              "64 ÷ one (target)");
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string& p = paths[i].name;
+    const double many = at(nameOf(p + kRoundRobinSuffix, 48000.0, kRoundRobinBlock));
+    const double one = at(nameOf(p, 48000.0, kRoundRobinBlock));
+    const double r = ratio(many, one);
+    std::printf("%-34s %12.2f %12.2f %8.2f (%.1f) %s\n", p.c_str(), many, one, r,
+                targets.roundRobin, verdict(r, targets.roundRobin));
+  }
+  std::printf("\n%-34s %10s %14s %10s %10s %10s\n", "independence, ÷ default 48000/512",
+              "periods 1", "periods 999999", "44100 Hz", "96000 Hz", "4096÷512");
+  for (const Path& path : paths) {
+    const std::string& p = path.name;
     const double base = at(nameOf(p, 48000.0, 512));
-    if (base <= 0.0 || decimator <= 0.0) {
-      std::printf("%-28s not measured\n", p.c_str());
-      continue;
-    }
-    const double ratio = base / decimator;
-    const double small = at(nameOf(p, 48000.0, 1)) / base;
-    std::printf("%-28s %9.2f %5.2f (%.1f) %-7s %5.2f %-7s %10.2f %14.2f %10.2f\n", p.c_str(), base,
-                ratio, targets[i], verdict(ratio, targets[i]), small, verdict(small, 2.0),
-                at(nameOf(p, 48000.0, 512, "periods1")) / base,
-                at(nameOf(p, 48000.0, 512, "periods999999")) / base,
-                at(nameOf(p, 48000.0, 4096)) / base);
+    std::printf("%-34s %10.2f %14.2f %10.2f %10.2f %10.2f\n", p.c_str(),
+                ratio(at(nameOf(p, 48000.0, 512, "periods1")), base),
+                ratio(at(nameOf(p, 48000.0, 512, "periods999999")), base),
+                ratio(at(nameOf(p, 44100.0, 512)), base), ratio(at(nameOf(p, 96000.0, 512)), base),
+                ratio(at(nameOf(p, 48000.0, 4096)), base));
   }
 }
 
@@ -263,18 +413,29 @@ void printRatios(const std::vector<Path>& paths, const std::vector<double>& targ
 
 int main(int argc, char** argv) {
   using namespace ostrel::bench;
+  using ostrel::VectorPath;
   const std::vector<Path> paths{
-      {"vst2/processReplacing", benchVst2<float>},
-      {"vst2/processDoubleReplacing", benchVst2<double>},
+      {"vst2/processReplacing", benchVst2Library<float>},
+      {"vst2/processDoubleReplacing", benchVst2Library<double>},
       {"au/kernel (one channel)", benchAuKernel},
   };
-  // At most this many times the Decimator's cost per stereo frame, at 48000 Hz and 512 frames.
-  const std::vector<double> targets{1.5, 1.2, 1.0};
+  const std::vector<PathPair> pairs{
+      {"shell/processReplacing", benchVst2Shell<float, VectorPath::kBaseline>,
+       benchVst2Shell<float, VectorPath::kAvx>},
+      {"shell/processDoubleReplacing", benchVst2Shell<double, VectorPath::kBaseline>,
+       benchVst2Shell<double, VectorPath::kAvx>},
+      {"core/processChannel", benchChannel<VectorPath::kBaseline>,
+       benchChannel<VectorPath::kAvx>},
+  };
+  // Per frame at most this many times the Decimator (per stereo frame; the kernel per frame of
+  // one channel); a one-frame call at most this many times the Decimator's; 64 instances at
+  // most this many times one.
+  const Targets targets{{1.2, 1.0, 0.8}, {0.74, 0.68, 0.0}, 1.1};
   benchmark::Initialize(&argc, argv);
-  registerAll(paths);
+  registerAll(paths, pairs);
   MedianCollector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatios(paths, targets, reporter.nsPerFrame());
+  printTables(paths, pairs, targets, reporter.nsPerFrame());
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/vst2/opcodes.h"
+#include "vst/ostrel.h"
 
 namespace ostrel::bench {
 namespace {
@@ -21,7 +22,15 @@ Vst2Plugin::Vst2Plugin(const std::string& path, double sampleRate, std::int32_t 
   library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library_ == nullptr) return;
   const auto main = reinterpret_cast<PluginMain>(dlsym(library_, "VSTPluginMain"));
-  vst2::AEffect* effect = main != nullptr ? main(hostCallback) : nullptr;
+  setUp(main != nullptr ? main(hostCallback) : nullptr, sampleRate, maxBlockSize);
+}
+
+Vst2Plugin::Vst2Plugin(VectorPath path, double sampleRate, std::int32_t maxBlockSize) {
+  if (path == VectorPath::kAvx && fastestVectorPath() != VectorPath::kAvx) return;
+  setUp((new Ostrel(hostCallback, path))->getAeffect(), sampleRate, maxBlockSize);
+}
+
+void Vst2Plugin::setUp(vst2::AEffect* effect, double sampleRate, std::int32_t maxBlockSize) {
   if (effect == nullptr || effect->magic != vst2::kEffectMagic) return;
   effect_ = effect;
   effect_->dispatcher(effect_, vst2::effOpen, 0, 0, nullptr, 0.0f);
@@ -34,7 +43,7 @@ Vst2Plugin::Vst2Plugin(const std::string& path, double sampleRate, std::int32_t 
 Vst2Plugin::~Vst2Plugin() {
   if (effect_ != nullptr) {
     effect_->dispatcher(effect_, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
-    effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.0f);
+    effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.0f);  // deletes the effect
   }
   if (library_ != nullptr) dlclose(library_);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The built VST 2 plug-in driven as a host drives it: loaded with dlopen, created through
-// VSTPluginMain, set up through its dispatcher and processed through the record's pointers.
+// A VST 2 plug-in driven as a host drives it: created through VSTPluginMain of the built
+// library (loaded with dlopen), or made in this process from the shell with a vector path named
+// (the library always takes the fastest), then set up through its dispatcher and processed
+// through the record's pointers.
 
 #include <cstdint>
 #include <string>
 
+#include "core/vector_path.h"
 #include "platform/vst2/aeffect.h"
 
 namespace ostrel::bench {
@@ -13,6 +16,8 @@ class Vst2Plugin {
  public:
   // Loads nothing and reports !loaded() if the library or its entry point is missing.
   Vst2Plugin(const std::string& path, double sampleRate, std::int32_t maxBlockSize);
+  // The shell linked into this program, on the given path.
+  Vst2Plugin(VectorPath path, double sampleRate, std::int32_t maxBlockSize);
   ~Vst2Plugin();
   Vst2Plugin(const Vst2Plugin&) = delete;
   Vst2Plugin& operator=(const Vst2Plugin&) = delete;
@@ -30,6 +35,8 @@ class Vst2Plugin {
   }
 
  private:
+  void setUp(vst2::AEffect* effect, double sampleRate, std::int32_t maxBlockSize);
+
   void* library_ = nullptr;
   vst2::AEffect* effect_ = nullptr;
 };

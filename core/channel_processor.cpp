@@ -41,7 +41,7 @@ struct ChannelHead {
 
 void processChannel(ChannelState& state, StagePhases& phases, const BlockCoefficients& c,
                     const float* source, float* destination, std::uint32_t frames,
-                    std::uint32_t stride) {
+                    std::uint32_t stride, VectorPath) {
   if (frames == 0) return;
   const ExtendedPrecisionScope extendedPrecision;
   std::uint32_t word = state.noiseWord;

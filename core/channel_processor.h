@@ -6,13 +6,15 @@
 
 #include "core/block_coefficients.h"
 #include "core/channel_state.h"
+#include "core/vector_path.h"
 
 namespace ostrel {
 
 // Frame k's input is read before its output is written, so source and destination may be the
-// same buffer. The state carries on from call to call; frames 0 does nothing.
+// same buffer. The state carries on from call to call; frames 0 does nothing. The paths are as
+// for processStereo.
 void processChannel(ChannelState& state, StagePhases& phases, const BlockCoefficients& c,
                     const float* source, float* destination, std::uint32_t frames,
-                    std::uint32_t stride);
+                    std::uint32_t stride, VectorPath path = VectorPath::kBaseline);
 
 }  // namespace ostrel

@@ -128,7 +128,7 @@ StereoState makeStereoState(std::uint32_t noiseWordL, std::uint32_t noiseWordR) 
 // into the closure, the pair is read as one sixteen-byte load that the host's two eight-byte
 // stores, made just before the call, cannot forward to.
 void processStereo(StereoState& state, const BlockCoefficients& c, const float* const* input,
-                   float* const* output, std::int32_t frames) noexcept {
+                   float* const* output, std::int32_t frames, VectorPath) noexcept {
   processBlock(state, c, input, frames,
                [output](std::int32_t i, SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
                  storeDithered(x, wordL, wordR, output[0][i], output[1][i]);
@@ -136,7 +136,7 @@ void processStereo(StereoState& state, const BlockCoefficients& c, const float* 
 }
 
 void processStereo(StereoState& state, const BlockCoefficients& c, const double* const* input,
-                   double* const* output, std::int32_t frames) noexcept {
+                   double* const* output, std::int32_t frames, VectorPath) noexcept {
   // The words advance by the same rule as on the single-precision path; nothing is added.
   processBlock(state, c, input, frames,
                [output](std::int32_t i, SamplePair x, std::uint32_t, std::uint32_t) {

@@ -7,6 +7,7 @@
 
 #include "core/block_coefficients.h"
 #include "core/channel_state.h"
+#include "core/vector_path.h"
 
 namespace ostrel {
 
@@ -26,9 +27,13 @@ StereoState makeStereoState(std::uint32_t noiseWordL, std::uint32_t noiseWordR);
 
 // input[0]/output[0] are the left channel, [1] the right. A frame reads both inputs before it
 // writes either output, so input and output may be the same arrays. frames <= 0 does nothing.
+// Both paths give the same output and state; VectorPath::kAvx only where fastestVectorPath()
+// gives it.
 void processStereo(StereoState& state, const BlockCoefficients& c, const float* const* input,
-                   float* const* output, std::int32_t frames) noexcept;
+                   float* const* output, std::int32_t frames,
+                   VectorPath path = VectorPath::kBaseline) noexcept;
 void processStereo(StereoState& state, const BlockCoefficients& c, const double* const* input,
-                   double* const* output, std::int32_t frames) noexcept;
+                   double* const* output, std::int32_t frames,
+                   VectorPath path = VectorPath::kBaseline) noexcept;
 
 }  // namespace ostrel

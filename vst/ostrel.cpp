@@ -16,13 +16,14 @@ float defaultOf(ParameterIndex index) { return kParameters[index].defaultValue()
 
 }  // namespace
 
-Ostrel::Ostrel(vst2::audioMasterCallback audioMaster)
+Ostrel::Ostrel(vst2::audioMasterCallback audioMaster, VectorPath vectorPath)
     : AudioEffectX(audioMaster, 0, kNumParameters),
       paramA(defaultOf(kParamA)),
       paramB(defaultOf(kParamB)),
       paramC(defaultOf(kParamC)),
       paramD(defaultOf(kParamD)),
-      state(makeStereoState()) {  // zeroed, noise words drawn from rand: left, then right
+      state(makeStereoState()),  // zeroed, noise words drawn from rand: left, then right
+      vectorPath(vectorPath) {
   for (const char* capability : {"plugAsChannelInsert", "plugAsSend", "x2in2out"})
     canDoSet.emplace(capability);
   setNumInputs(2);
@@ -61,7 +62,7 @@ void Ostrel::processBlock(Sample** inputs, Sample** outputs, std::int32_t sample
     processAfterAChange(inputs, outputs, sampleFrames);
     return;
   }
-  processStereo(state, coefficients.current(), inputs, outputs, sampleFrames);
+  processStereo(state, coefficients.current(), inputs, outputs, sampleFrames, vectorPath);
 }
 
 // Out of line, so that the common call above keeps few registers to save. The coefficients are
@@ -74,7 +75,7 @@ template <class Sample>
   const std::uint32_t generation = settingsGeneration.load(std::memory_order_acquire);
   const BlockCoefficients& c = coefficients.get(getSampleRate(), readParameters());
   coefficientsGeneration = generation;
-  processStereo(state, c, inputs, outputs, sampleFrames);
+  processStereo(state, c, inputs, outputs, sampleFrames, vectorPath);
 }
 
 void Ostrel::processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) noexcept {

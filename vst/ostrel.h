@@ -11,6 +11,7 @@
 #include "core/coefficient_cache.h"
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
+#include "core/vector_path.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "platform/vst2/text_limits.h"
 #include "vst/chunk_blocks.h"
@@ -27,7 +28,10 @@ inline constexpr char kDefaultProgramName[] = "Default";
 
 class Ostrel final : public vst2::AudioEffectX {
  public:
-  explicit Ostrel(vst2::audioMasterCallback audioMaster);
+  // The vector path is the fastest this processor runs, asked once here; tests and benchmarks
+  // that link the shell may name one (the plug-in's entry never does).
+  explicit Ostrel(vst2::audioMasterCallback audioMaster,
+                  VectorPath vectorPath = fastestVectorPath());
   ~Ostrel() override;
 
   void processReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) noexcept
@@ -76,6 +80,7 @@ class Ostrel final : public vst2::AudioEffectX {
   std::atomic<float> paramD;
   ParameterWrites writes;
   StereoState state;
+  const VectorPath vectorPath;
   CoefficientCache coefficients;
   ChunkBlocks chunkBlocks;
   // Counts the changes of the settings the coefficients depend on, so that a processing call
