@@ -20,5 +20,5 @@ for path in processReplacing processDoubleReplacing; do
     --benchmark_repetitions=1 >/dev/null 2>&1
   printf '%-24s ' "$path:"
   # The core's block function: what runs the frames, with the loads and stores of the state.
-  awk -v plugin='Ostrel\\.so$' -v block='runFrameByFrame<|runBlockInChunks<' -f scripts/call-cost.awk "$profile"
+  awk -v plugin='Ostrel\\.so$' -v block='runFrameByFrame<|runInChunks<' -f scripts/call-cost.awk "$profile"
 done
