@@ -53,15 +53,18 @@ struct RecordLanes<SamplePair> {
 };
 
 // Everything of the chain's memory that is per channel but the noise word, in lanes, and back.
+// Always inlined: an out-of-line copy would be one the linker merges between the vector paths'
+// translation units (see tests/core/check_avx_confinement.sh).
 template <class Lane>
-ChunkMemory<Lane> loadChunkMemory(const RecordLanes<Lane>& r) {
+[[gnu::always_inline]] inline ChunkMemory<Lane> loadChunkMemory(const RecordLanes<Lane>& r) {
   return {r.load(&ChannelState::bright1),      r.load(&ChannelState::bassis1),
           r.load(&ChannelState::bright2),      r.load(&ChannelState::bassis2),
           r.load(&ChannelState::heldPrevious), r.load(&ChannelState::heldCurrent)};
 }
 
 template <class Lane>
-void storeChunkMemory(const RecordLanes<Lane>& r, const ChunkMemory<Lane>& m) {
+[[gnu::always_inline]] inline void storeChunkMemory(const RecordLanes<Lane>& r,
+                                                    const ChunkMemory<Lane>& m) {
   r.store(&ChannelState::bright1, m.bright1);
   r.store(&ChannelState::bassis1, m.bassis1);
   r.store(&ChannelState::bright2, m.bright2);

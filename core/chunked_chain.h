@@ -33,29 +33,6 @@ struct ChunkMemory {
   Lane heldPrevious{}, heldCurrent{};
 };
 
-namespace detail {
-
-// What a stage loop takes as its input for frame i: the chunk's own sample, for every stage but
-// the chain's first. The first takes the chain's head instead, which reads the host's buffer
-// and advances the noise words (see runChunk).
-struct ChunkSample {
-  template <class Lane>
-  Lane operator()(std::size_t, Lane sample) {
-    return sample;
-  }
-};
-
-// Where a stage loop puts its output for frame i: back in the chunk, for every stage but the
-// chain's last. The last hands it to the chain's tail instead, which finishes the frame
-// straight into the host's buffer.
-template <class Lane>
-struct ChunkStore {
-  std::span<Lane> x;
-  void operator()(std::size_t i, Lane y) const { x[i] = y; }
-};
-
-}  // namespace detail
-
 // One chunk through the chain: Bright, Bassis, DownRez, Bright, Bassis and the level.
 // `head(i, x[i])` gives the chain's input for frame i, through the near-zero guard; it runs
 // inside the first Bright instance's loop, so the noise words' serial advance overlaps that

@@ -127,6 +127,7 @@ struct FrameGroup<FramePair> {
   static double frame(FramePair group, std::size_t j) {
     return j == 0 ? group.earlier() : group.later();
   }
+  static FramePair load(const double* frames) { return FramePair::load(frames[0], frames[1]); }
   static void store(FramePair group, double* frames) { group.store(frames[0], frames[1]); }
 };
 

@@ -94,11 +94,69 @@ template <class Lane>
 }
 
 // In groups of successive frames, in the manner of runSmoothingInGroups: the phase and the
-// captures frame by frame, the ramp and its division for the whole group at once.
+// captures frame by frame, the ramp and its division for the whole group at once, with the held
+// values kept spread over the group while no frame captures.
 template <class Group, class Frame = FrameOf<Group>>
 [[gnu::noinline]] void runDownRezInGroups(std::span<Frame> x, double& sharedPhase,
                                           Frame& heldPrevious, Frame& heldCurrent,
                                           const BlockCoefficients& c) {
+  using G = FrameGroup<Group>;
+  constexpr std::size_t n = G::kFrames;
+  const Frame step = allLanes<Frame>(c.downRezStep), norm = allLanes<Frame>(c.downRezNorm);
+  const Group groupNorm = allLanes<Group>(c.downRezNorm);
+  const bool ramps = c.downRezStep > 0.0;
+  Frame phase = allLanes<Frame>(sharedPhase), previous = heldPrevious, current = heldCurrent;
+  Group steadyPrevious{}, steadyCurrent{};
+  bool steadyValid = false;
+  const auto advance = [&](std::size_t i) {
+    const bool capture = advanceDownRezPhase(phase, step);
+    if (capture) captureSample(x[i], previous, current);
+    return capture;
+  };
+  std::size_t i = 0;
+  for (; i + n <= x.size(); i += n) {
+    std::array<Frame, n> previousAt, currentAt, t;
+    bool anyCapture = false;
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < n; ++j) {
+      anyCapture |= advance(i + j);
+      previousAt[j] = previous;
+      currentAt[j] = current;
+      t[j] = phase;
+    }
+    Group groupPrevious, groupCurrent;
+    if (anyCapture) {
+      groupPrevious = G::gather(previousAt);
+      groupCurrent = G::gather(currentAt);
+      steadyValid = false;
+    } else {
+      if (!steadyValid) {
+        steadyPrevious = spread<Group>(previous);
+        steadyCurrent = spread<Group>(current);
+        steadyValid = true;
+      }
+      groupPrevious = steadyPrevious;
+      groupCurrent = steadyCurrent;
+    }
+    const Group y = ramps ? rampOutput(groupPrevious, groupCurrent, groupNorm * G::gather(t),
+                                       groupNorm)
+                          : Group{};
+    G::store(y, &x[i]);
+  }
+  for (; i < x.size(); ++i) {
+    advance(i);
+    x[i] = ramps ? rampOutput(previous, current, norm * phase, norm) : Frame{};
+  }
+  sharedPhase = firstLane(phase);
+  heldPrevious = previous;
+  heldCurrent = current;
+}
+
+// The same in pairs, for the reason runSmoothingInPairs gives.
+template <class Group, class Frame = FrameOf<Group>>
+[[gnu::noinline]] void runDownRezInPairs(std::span<Frame> x, double& sharedPhase,
+                                         Frame& heldPrevious, Frame& heldCurrent,
+                                         const BlockCoefficients& c) {
   using G = FrameGroup<Group>;
   constexpr std::size_t n = G::kFrames;
   const Frame step = allLanes<Frame>(c.downRezStep), norm = allLanes<Frame>(c.downRezNorm);
@@ -134,12 +192,15 @@ template <class Group, class Frame = FrameOf<Group>>
 
 }  // namespace detail
 
-// The rate reducer over a chunk of frames, frame by frame or in groups as the group lane asks.
+// The rate reducer over a chunk of frames, frame by frame, in pairs or in groups as the group
+// lane asks.
 template <class Group, class Frame = FrameOf<Group>>
 inline void runDownRezStage(std::span<Frame> x, double& phase, Frame& heldPrevious,
                             Frame& heldCurrent, const BlockCoefficients& c) {
   if constexpr (kFramesPerGroup<Group> == 1)
     detail::runDownRezByFrame(x, phase, heldPrevious, heldCurrent, c);
+  else if constexpr (sizeof(Group) <= 16)
+    detail::runDownRezInPairs<Group>(x, phase, heldPrevious, heldCurrent, c);
   else
     detail::runDownRezInGroups<Group>(x, phase, heldPrevious, heldCurrent, c);
 }

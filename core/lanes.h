@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <type_traits>
 
 namespace ostrel {
@@ -36,13 +37,15 @@ inline Lane allLanes(double value) {
 }
 
 // A lane type as a group of successive frames: which frame lane it groups, how many frames, and
-// how they go in and out. The primary template is the group of one frame.
+// how they go in and out: gathered from frames in registers, or loaded from and stored to frames
+// side by side in memory. The primary template is the group of one frame.
 template <class Lane>
 struct FrameGroup {
   using Frame = Lane;
   static constexpr std::size_t kFrames = 1;
   static Lane gather(const std::array<Lane, 1>& frames) { return frames[0]; }
   static Lane frame(Lane group, std::size_t) { return group; }
+  static Lane load(const Lane* frames) { return frames[0]; }
   static void store(Lane group, Lane* frames) { frames[0] = group; }
 };
 
@@ -51,5 +54,36 @@ using FrameOf = typename FrameGroup<Group>::Frame;
 
 template <class Group>
 inline constexpr std::size_t kFramesPerGroup = FrameGroup<Group>::kFrames;
+
+// The same frame in every frame of a group.
+template <class Group>
+inline Group spread(FrameOf<Group> frame) {
+  std::array<FrameOf<Group>, kFramesPerGroup<Group>> frames;
+  frames.fill(frame);
+  return FrameGroup<Group>::gather(frames);
+}
+
+namespace detail {
+
+// What a stage loop takes as its input for frame i: the chunk's own sample, for every stage but
+// the chain's first. The first takes the chain's head instead, which reads the host's buffer
+// and advances the noise words (see runChunk).
+struct ChunkSample {
+  template <class Lane>
+  Lane operator()(std::size_t, Lane sample) {
+    return sample;
+  }
+};
+
+// Where a stage loop puts its output for frame i: back in the chunk, for every stage but the
+// chain's last. The last hands it to the chain's tail instead, which finishes the frame
+// straight into the host's buffer.
+template <class Lane>
+struct ChunkStore {
+  std::span<Lane> x;
+  void operator()(std::size_t i, Lane y) const { x[i] = y; }
+};
+
+}  // namespace detail
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #include "core/vector_path.h"
 
+#include "core/avx_path.h"
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
 #define OSTREL_ASKS_CPUID 1
@@ -7,13 +9,7 @@
 
 namespace ostrel {
 
-bool avxPathBuilt() {
-#if defined(OSTREL_AVX_PATH)
-  return true;
-#else
-  return false;
-#endif
-}
+bool avxPathBuilt() { return kAvxPathBuilt; }
 
 bool processorRunsAvx() {
 #if OSTREL_ASKS_CPUID

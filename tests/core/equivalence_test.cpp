@@ -24,6 +24,7 @@
 #include "core/pair_noise.h"
 #include "core/plain_chain.h"
 #include "core/stereo_processor.h"
+#include "core/vector_path.h"
 #include "tests/core/near_float_midpoints.h"
 
 namespace ostrel {
@@ -37,6 +38,16 @@ double plainExtendedDitherSum(double y, int exponent, std::uint32_t word) {
     return plain::extendedDitherSum(y, exponent, word);
   else
     return emulatedExtendedDitherSum(y, exponent, word);
+}
+
+// Every test of a processor runs on both vector paths, chosen here, in one program: the
+// baseline everywhere, AVX where this processor and system run it (and skipped elsewhere).
+constexpr std::array<VectorPath, 2> kVectorPaths{VectorPath::kBaseline, VectorPath::kAvx};
+
+const char* nameOf(VectorPath path) { return path == VectorPath::kAvx ? "avx" : "baseline"; }
+
+bool runsHere(VectorPath path) {
+  return path == VectorPath::kBaseline || fastestVectorPath() == VectorPath::kAvx;
 }
 
 template <class T>
@@ -211,28 +222,42 @@ class SessionRandom {
 struct SessionPlan {
   std::uint64_t seed;
   std::int64_t frames;  // at least this many frames in total
-  bool mixPrecisions;   // switch between the two paths from call to call, as some hosts do
+  bool mixPrecisions;   // switch between the two precisions from call to call, as some hosts do
+  VectorPath path = VectorPath::kBaseline;
 };
 
 // Without this, the test's name would show the plan's raw bytes, padding included.
 void PrintTo(const SessionPlan& plan, std::ostream* os) {
   *os << "seed " << std::hex << plan.seed << std::dec << ", " << plan.frames << " frames"
-      << (plan.mixPrecisions ? ", both precisions" : ", single precision");
+      << (plan.mixPrecisions ? ", both precisions" : ", single precision") << ", "
+      << nameOf(plan.path);
+}
+
+std::vector<SessionPlan> onBothVectorPaths(std::initializer_list<SessionPlan> plans) {
+  std::vector<SessionPlan> all;
+  for (VectorPath path : kVectorPaths)
+    for (SessionPlan plan : plans) {
+      plan.path = path;
+      all.push_back(plan);
+    }
+  return all;
 }
 
 // One call of both implementations on the same block, in either precision; the output arrays
-// are one longer than the block, and that last sample must stay untouched.
+// are one longer than the block, and that last sample must stay untouched. `firstFrame`, if
+// given, receives the first frame's output.
 template <class Sample>
 void expectSameCall(StereoState& optimised, plain::StereoState& plainState,
                     const BlockCoefficients& c, const std::vector<double>& left,
-                    const std::vector<double>& right, std::int32_t frames) {
+                    const std::vector<double>& right, std::int32_t frames, VectorPath path,
+                    std::array<Sample, 2>* firstFrame = nullptr) {
   const std::vector<Sample> inL(left.begin(), left.end()), inR(right.begin(), right.end());
   std::vector<Sample> outL(left.size(), -7), outR(left.size(), -7);
   std::vector<Sample> plainL(left.size(), -7), plainR(left.size(), -7);
   const Sample* in[2]{inL.data(), inR.data()};
   Sample* out[2]{outL.data(), outR.data()};
   Sample* plainOut[2]{plainL.data(), plainR.data()};
-  processStereo(optimised, c, in, out, frames);
+  processStereo(optimised, c, in, out, frames, path);
   plain::processStereo(plainState, c, in, plainOut, frames);
   for (std::size_t i = 0; i < left.size(); ++i) {
     ASSERT_EQ(bitsOf(outL[i]), bitsOf(plainL[i])) << "left, frame " << i;
@@ -241,12 +266,14 @@ void expectSameCall(StereoState& optimised, plain::StereoState& plainState,
   ASSERT_EQ(firstDifference(optimised.left, plainState.left), "") << "left state";
   ASSERT_EQ(firstDifference(optimised.right, plainState.right), "") << "right state";
   ASSERT_EQ(firstDifference(optimised.phases, plainState.phases), "") << "phases";
+  if (firstFrame != nullptr) *firstFrame = {outL[0], outR[0]};
 }
 
 class StereoEquivalence : public testing::TestWithParam<SessionPlan> {};
 
 TEST_P(StereoEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
   const SessionPlan plan = GetParam();
+  if (!runsHere(plan.path)) GTEST_SKIP() << "no AVX here";
   SessionRandom random(plan.seed);
   const std::uint32_t wordL = random.word(), wordR = random.word();
   StereoState optimised = makeStereoState(wordL, wordR);
@@ -272,21 +299,29 @@ TEST_P(StereoEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
     if (random.below(8) != 0) random.fillSignal(right, doublePath);
 
     if (doublePath)
-      expectSameCall<double>(optimised, plainState, c, left, right, frames);
+      expectSameCall<double>(optimised, plainState, c, left, right, frames, plan.path);
     else
-      expectSameCall<float>(optimised, plainState, c, left, right, frames);
+      expectSameCall<float>(optimised, plainState, c, left, right, frames, plan.path);
     ASSERT_FALSE(HasFatalFailure()) << "call " << call << " of session " << plan.seed;
     done += std::max(frames, 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, StereoEquivalence,
-                         testing::Values(SessionPlan{0x5eed0001, 1'500'000, false},
-                                         SessionPlan{0x5eed0002, 1'500'000, true},
-                                         SessionPlan{0x5eed0003, 1'000'000, true}));
+                         testing::ValuesIn(onBothVectorPaths({{0x5eed0001, 1'500'000, false},
+                                                              {0x5eed0002, 1'500'000, true},
+                                                              {0x5eed0003, 1'000'000, true}})));
+
+std::string vectorPathName(const testing::TestParamInfo<VectorPath>& info) {
+  return nameOf(info.param);
+}
+
+class StereoInPlace : public testing::TestWithParam<VectorPath> {};
 
 // In place, as most hosts call: input and output are the same arrays.
-TEST(StereoEquivalence, InPlaceProcessingMatchesSeparateBuffers) {
+TEST_P(StereoInPlace, MatchesSeparateBuffers) {
+  const VectorPath path = GetParam();
+  if (!runsHere(path)) GTEST_SKIP() << "no AVX here";
   SessionRandom random(0x5eed0010);
   StereoState inPlace = makeStereoState(12345u, 67890u);
   StereoState apart = inPlace;
@@ -299,9 +334,9 @@ TEST(StereoEquivalence, InPlaceProcessingMatchesSeparateBuffers) {
     std::vector<float> outL(left.size()), outR(left.size());
     const float* in[2]{left.data(), right.data()};
     float* out[2]{outL.data(), outR.data()};
-    processStereo(apart, c, in, out, frames);
+    processStereo(apart, c, in, out, frames, path);
     float* same[2]{left.data(), right.data()};
-    processStereo(inPlace, c, same, same, frames);
+    processStereo(inPlace, c, same, same, frames, path);
     for (std::int32_t i = 0; i < frames; ++i) {
       ASSERT_EQ(bitsOf(left[i]), bitsOf(outL[i])) << "frame " << i << ", call " << call;
       ASSERT_EQ(bitsOf(right[i]), bitsOf(outR[i])) << "frame " << i << ", call " << call;
@@ -314,7 +349,11 @@ TEST(StereoEquivalence, InPlaceProcessingMatchesSeparateBuffers) {
 // The single-channel processor, as the kernel runs it with its extended-precision dither and an
 // interleaving stride, against the plain chain frame by frame with the same dither sum (itself
 // checked against its plain form below).
-TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
+class ChannelEquivalence : public testing::TestWithParam<VectorPath> {};
+
+TEST_P(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
+  const VectorPath path = GetParam();
+  if (!runsHere(path)) GTEST_SKIP() << "no AVX here";
   SessionRandom random(0x5eed0020);
   ChannelState channel{};
   channel.noiseWord = random.word();
@@ -337,7 +376,7 @@ TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
     out.assign(in.size(), -7.0f);
     plainOut.assign(in.size(), -7.0f);
 
-    processChannel(channel, phases, c, in.data(), out.data(), frames, stride);
+    processChannel(channel, phases, c, in.data(), out.data(), frames, stride, path);
     {
       const ExtendedPrecisionScope extendedPrecision;
       plain::processChannel(plainChannel, plainPhases, c, in.data(), plainOut.data(), frames,
@@ -350,6 +389,59 @@ TEST(ChannelEquivalence, LongRandomSessionMatchesThePlainChainBitForBit) {
     done += frames;
   }
 }
+
+// Samples near a midpoint between two floats, where the dither decides which float is stored
+// (the cases below), through the stereo processor's chunks on each path. With Bright and
+// Bassis off and a DownRez period of 1, the chain is a one-frame delay divided by the
+// normaliser and scaled by the level: a call in double precision leaves the chosen sample held,
+// and the next call, in single precision, begins with it, where it meets the dither.
+class StereoBoundaryDither : public testing::TestWithParam<VectorPath> {};
+
+TEST_P(StereoBoundaryDither, StoredFloatsMatchThePlainChain) {
+  const VectorPath path = GetParam();
+  if (!runsHere(path)) GTEST_SKIP() << "no AVX here";
+  constexpr float kTinyLevel = 0x1p-100f;  // brings the smallest floats within the guard's reach
+  const BlockCoefficients full = computeBlockCoefficients(48000.0, 1.0f, 1.0f, 0.0f, 1.0f);
+  const BlockCoefficients tiny = computeBlockCoefficients(48000.0, 1.0f, 1.0f, 0.0f, kTinyLevel);
+  ASSERT_EQ(full.downRezPeriod, 1);
+  ASSERT_FALSE(full.brightStep < 1.0 || full.bassisStep > 0.0);
+  StereoState optimised = makeStereoState(0x1234567u, 0x89abcdefu);
+  plain::StereoState plainState{};
+  plainState.left.noiseWord = 0x1234567u;
+  plainState.right.noiseWord = 0x89abcdefu;
+  std::mt19937_64 rng(0x5eed0060);
+  std::vector<double> targets;
+  std::int64_t visited = 0, moved = 0;
+  test::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t) {
+    if (visited++ % 13 == 0) targets.push_back(near);  // a spread of binades and distances
+  });
+  constexpr std::int32_t kFrames = 4;  // the fewest that the chunks take
+  for (std::size_t k = 0; k + 1 < targets.size(); k += 2) {
+    const double yL = targets[k], yR = targets[k + 1];
+    const bool small = std::min(std::fabs(yL), std::fabs(yR)) < 1e-20;
+    const BlockCoefficients& c = small ? tiny : full;
+    const double level = small ? double{kTinyLevel} : 1.0;
+    const std::vector<double> heldL(kFrames, yL / level * c.downRezNorm);
+    const std::vector<double> heldR(kFrames, yR / level * c.downRezNorm);
+    expectSameCall<double>(optimised, plainState, c, heldL, heldR, kFrames, path);
+    const std::vector<double> next(kFrames, 0.25);
+    std::array<float, 2> stored{};
+    expectSameCall<float>(optimised, plainState, c, next, next, kFrames, path, &stored);
+    ASSERT_FALSE(HasFatalFailure()) << std::hexfloat << "targets " << yL << ", " << yR;
+    // What the chain gives before the dither: the held sample, divided, then leveled.
+    for (std::size_t j = 0; j < 2; ++j) {
+      const double y = (j == 0 ? heldL : heldR)[0] / c.downRezNorm;
+      if (stored[j] != static_cast<float>(small ? y * level : y)) ++moved;
+    }
+  }
+  EXPECT_GT(moved, 500) << "of " << targets.size();  // the dither really decides here
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StereoInPlace, testing::ValuesIn(kVectorPaths), vectorPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, ChannelEquivalence, testing::ValuesIn(kVectorPaths),
+                         vectorPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, StereoBoundaryDither, testing::ValuesIn(kVectorPaths),
+                         vectorPathName);
 
 // The dither alone over the whole range of doubles, NaN and infinities included, and around
 // every rounding boundary of floats, where the exponent of the rounded value is one more than

@@ -1,0 +1,103 @@
+#pragma once
+// The stereo processor's chunked form, written once for both vector paths: the baseline
+// (core/stereo_processor.cpp) compiles it with SamplePair groups, the AVX path
+// (core/stereo_processor_avx.cpp) with StereoFramePair groups. Everything here has internal
+// linkage, so each translation unit keeps its own copy, built for its own instructions: no copy
+// built for AVX can stand in for the baseline's.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "core/block_coefficients.h"
+#include "core/channel_records.h"
+#include "core/chunked_chain.h"
+#include "core/double_pair.h"
+#include "core/host_sample.h"
+#include "core/noise.h"
+#include "core/pair_noise.h"
+#include "core/stereo_processor.h"
+
+namespace ostrel {
+namespace {
+
+// Frames per chunk: enough for the stage loops to overlap their frames, few enough that a
+// chunk of pairs stays in the first-level cache. On the stack: nothing is allocated.
+constexpr std::int32_t kChunkFrames = 64;
+
+// How a frame leaves the chain: `finish(frame index, chain output, advanced left word, advanced
+// right word)`. Each holds the host's pointer array, not the two pointers in it: copied into
+// the object, the pair is read as one sixteen-byte load that the host's two eight-byte stores,
+// made just before the call, cannot forward to.
+struct StoreDitheredFloats {
+  float* const* output;
+  void operator()(std::int32_t i, SamplePair y, std::uint32_t wordL, std::uint32_t wordR) const {
+    storeDithered(y, wordL, wordR, output[0][i], output[1][i]);
+  }
+};
+
+// The words advance by the same rule as on the single-precision path; nothing is added.
+struct StoreDoubles {
+  double* const* output;
+  void operator()(std::int32_t i, SamplePair y, std::uint32_t, std::uint32_t) const {
+    output[0][i] = y.left();
+    output[1][i] = y.right();
+  }
+};
+
+// The chain's head for one chunk: reads frame i from the host's buffers, applies the near-zero
+// guard with the words as the previous frame left them, then advances the words and keeps them
+// for the chain's tail, where the dither needs them.
+template <class Sample>
+struct StereoHead {
+  const Sample* inL;
+  const Sample* inR;
+  std::uint32_t* wordsL;
+  std::uint32_t* wordsR;
+  std::uint32_t wordL, wordR;
+
+  SamplePair operator()(std::size_t i, SamplePair) {
+    const SamplePair x{readHostSample(inL[i]), readHostSample(inR[i])};
+    const SamplePair guarded = replaceNearZero(x, wordL, wordR);
+    wordL = advanceNoise(wordL);
+    wordR = advanceRightNoise(wordR, wordL);
+    wordsL[i] = wordL;
+    wordsR[i] = wordR;
+    return guarded;
+  }
+};
+
+// The same in chunks: the head, the stages and the finish in the stage loops. The block's
+// memory is held in pairs for the block, then saved back once. The stages read and write their
+// phases in the state itself, each on its own: a copy of the record would be read in wider
+// pieces than the last call wrote it. Out of line, with a frame of its own.
+// Group is SamplePair (one frame at a time) or a group lane of SamplePair frames.
+template <class Group, class Sample, class Finish>
+[[gnu::noinline]] void runInChunks(StereoState& state, const BlockCoefficients& c,
+                                   const Sample* const* input, Finish finish,
+                                   std::int32_t frames) {
+  const RecordLanes<SamplePair> records{state.left, state.right};
+  ChunkMemory<SamplePair> memory = loadChunkMemory(records);
+  std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
+  std::array<SamplePair, kChunkFrames> chunk;
+  std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
+  for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
+    const std::int32_t n = std::min(kChunkFrames, frames - start);
+    const StereoHead<Sample> head{input[0] + start, input[1] + start, wordsL.data(),
+                                  wordsR.data(), wordL, wordR};
+    const auto tail = [&](std::size_t i, SamplePair y) {
+      finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
+    };
+    const StereoHead<Sample> after = runChunk<Group>(
+        std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head, tail);
+    wordL = after.wordL;
+    wordR = after.wordR;
+  }
+  storeChunkMemory(records, memory);
+  state.left.noiseWord = wordL;
+  state.right.noiseWord = wordR;
+}
+
+}  // namespace
+}  // namespace ostrel
