@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "baseline_shell.h"
 #include "vst2_probe_host.h"
 
 namespace probe {
@@ -30,6 +31,13 @@ constexpr std::int32_t kBlockSizes[] = {1,   2,   3,   4,   5,   7,   8,   31,  
 
 const Vst2Library& library() {
   static const Vst2Library lib(builtVst2Path());
+  return lib;
+}
+
+// The built plug-in takes the fastest vector path this machine runs; the shell made here runs
+// the baseline's.
+const Vst2Library& baselineShell() {
+  static const Vst2Library lib(makeBaselineShell);
   return lib;
 }
 
@@ -88,10 +96,11 @@ struct Run {
 // input, in calls of at most `block` frames that never cross a change; the parameters are set
 // before a call whenever 32 frames have passed since they were last set, or at the frames given.
 template <class Sample>
-Run process(float rate, std::int32_t block, const std::array<std::vector<Sample>, 2>& in,
-            const std::vector<ParameterSet>& sets, const std::vector<std::int32_t>* changesAt) {
+Run process(const Vst2Library& plugin, float rate, std::int32_t block,
+            const std::array<std::vector<Sample>, 2>& in, const std::vector<ParameterSet>& sets,
+            const std::vector<std::int32_t>* changesAt) {
   std::srand(1);
-  const Vst2Instance effect(library());
+  const Vst2Instance effect(plugin);
   effect.start(rate, block);
   Run run;
   std::array<std::vector<Sample>, 2> out{std::vector<Sample>(kFrames), std::vector<Sample>(kFrames)};
@@ -129,13 +138,13 @@ std::uint64_t bitsOf(double x) { return std::bit_cast<std::uint64_t>(x); }
 class Sweep : public testing::TestWithParam<float> {};
 
 template <class Sample>
-void sweepAt(float rate) {
+void sweepAt(const Vst2Library& plugin, float rate) {
   const auto in = input<Sample>(static_cast<std::uint32_t>(rate));
   const auto sets = schedule(static_cast<std::uint32_t>(rate) + 1);
   for (std::int32_t block : kBlockSizes) {
     SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block << ", "
                                     << (sizeof(Sample) == 4 ? "single" : "double") << " precision");
-    const Run run = process(rate, block, in, sets, nullptr);
+    const Run run = process(plugin, rate, block, in, sets, nullptr);
     for (std::size_t c = 0; c < 2; ++c)
       for (std::int32_t i = 0; i < kFrames; ++i) {
         const double y = run.out[c][static_cast<std::size_t>(i)];
@@ -151,7 +160,7 @@ void sweepAt(float rate) {
         }
       }
     // The same parameter changes, frame by frame (blocks of 1 against one of 4096).
-    const Run reference = process(rate, block == 1 ? 4096 : 1, in, sets, &run.changes);
+    const Run reference = process(plugin, rate, block == 1 ? 4096 : 1, in, sets, &run.changes);
     for (std::size_t c = 0; c < 2; ++c)
       for (std::int32_t i = 0; i < kFrames; ++i)
         ASSERT_EQ(bitsOf(reference.out[c][static_cast<std::size_t>(i)]),
@@ -162,8 +171,13 @@ void sweepAt(float rate) {
 
 TEST_P(Sweep, CleanOutputWhateverTheBlockSize) {
   ASSERT_TRUE(library().loaded()) << library().error();
-  sweepAt<float>(GetParam());
-  sweepAt<double>(GetParam());
+  sweepAt<float>(library(), GetParam());
+  sweepAt<double>(library(), GetParam());
+}
+
+TEST_P(Sweep, CleanOutputWhateverTheBlockSizeOnTheBaselinePath) {
+  sweepAt<float>(baselineShell(), GetParam());
+  sweepAt<double>(baselineShell(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, Sweep,

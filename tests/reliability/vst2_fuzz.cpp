@@ -13,7 +13,7 @@
 // - a save holds exactly the four values, and a restore stores them clamped to 0..1.
 // A crash or a sanitizer report ends the run. On failure it prints how to repeat the run.
 //
-//   vst2_fuzz [--seed N] [--seconds S] [--calls N] [--plugin PATH]
+//   vst2_fuzz [--seed N] [--seconds S] [--calls N] [--plugin PATH | --plugin baseline-shell]
 //
 // Without --seed it draws one and prints it; --calls stops after that many calls instead.
 
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "baseline_shell.h"
 #include "vst2_probe_host.h"
 
 namespace probe {
@@ -487,7 +488,7 @@ class Fuzzer {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: vst2_fuzz [--seed N] [--seconds S] [--calls N] [--plugin PATH]\n");
+  std::fprintf(stderr, "usage: vst2_fuzz [--seed N] [--seconds S] [--calls N] [--plugin PATH|baseline-shell]\n");
   return 2;
 }
 
@@ -516,7 +517,10 @@ int main(int argc, char** argv) {
   }
   if (maxCalls != std::numeric_limits<std::uint64_t>::max()) seconds = 1e9;
 
-  const probe::Vst2Library library(plugin);
+  // "baseline-shell" fuzzes the shell linked in here on the baseline vector path instead.
+  const probe::Vst2Library library = plugin == "baseline-shell"
+                                         ? probe::Vst2Library(probe::makeBaselineShell)
+                                         : probe::Vst2Library(plugin);
   if (!library.loaded()) {
     std::fprintf(stderr, "vst2_fuzz: cannot load %s: %s\n", plugin.c_str(), library.error().c_str());
     return 1;

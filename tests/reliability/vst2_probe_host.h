@@ -14,9 +14,13 @@ namespace probe {
 std::intptr_t hostCallback(vst2::AEffect* effect, std::int32_t opcode, std::int32_t index,
                            std::intptr_t value, void* ptr, float opt);
 
+using PluginEntry = vst2::AEffect* (*)(vst2::audioMasterCallback);
+
 class Vst2Library {
  public:
   explicit Vst2Library(const std::string& path);
+  // Instances made in this program by `entry` (see baseline_shell.h), not by a loaded library.
+  explicit Vst2Library(PluginEntry entry) : entry_(entry) {}
   ~Vst2Library();
   Vst2Library(const Vst2Library&) = delete;
   Vst2Library& operator=(const Vst2Library&) = delete;
@@ -27,7 +31,7 @@ class Vst2Library {
 
  private:
   void* handle_ = nullptr;
-  vst2::AEffect* (*entry_)(vst2::audioMasterCallback) = nullptr;
+  PluginEntry entry_ = nullptr;
   std::string error_;
 };
 
