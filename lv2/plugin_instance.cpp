@@ -14,9 +14,10 @@ constexpr std::uint32_t kMaxFramesPerCoreCall = 1u << 30;
 
 }  // namespace
 
-PluginInstance::PluginInstance(double sampleRate)
+PluginInstance::PluginInstance(double sampleRate, VectorPath vectorPath)
     : sampleRate_(sampleRate),
       fadeStep_(BypassFade::stepFor(sampleRate)),
+      vectorPath_(vectorPath),
       initialState_(makeStereoState()),  // zeroed, noise words drawn from rand: left, then right
       state_(initialState_) {}
 
@@ -77,7 +78,7 @@ void PluginInstance::run(std::uint32_t frames) {
     const std::uint32_t n = std::min(frames - done, kMaxFramesPerCoreCall);
     const float* in[] = {inputs_[0] + done, inputs_[1] + done};
     float* out[] = {outputs_[0] + done, outputs_[1] + done};
-    processStereo(state_, c, in, out, static_cast<std::int32_t>(n));
+    processStereo(state_, c, in, out, static_cast<std::int32_t>(n), vectorPath_);
     done += n;
   }
 }
@@ -95,7 +96,7 @@ void PluginInstance::runFading(const BlockCoefficients& c, bool enabled, std::ui
     float* outRight = outputs_[1] + done;
     const float* in[] = {inLeft, inRight};
     float* effect[] = {effectLeft, effectRight};
-    processStereo(state_, c, in, effect, static_cast<std::int32_t>(n));
+    processStereo(state_, c, in, effect, static_cast<std::int32_t>(n), vectorPath_);
     for (std::uint32_t i = 0; i < n; ++i) {
       const float dryLeft = BypassFade::usableInput(inLeft[i]);
       const float dryRight = BypassFade::usableInput(inRight[i]);

@@ -8,6 +8,7 @@
 #include "core/coefficient_cache.h"
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
+#include "core/vector_path.h"
 #include "lv2/bypass_fade.h"
 #include "lv2/plugin_identity.h"
 
@@ -15,8 +16,9 @@ namespace ostrel::lv2 {
 
 class PluginInstance {
  public:
-  // Draws the two noise words from rand, left first, as the VST 2 effect object does.
-  explicit PluginInstance(double sampleRate);
+  // Draws the two noise words from rand, left first, as the VST 2 effect object does, and
+  // asks the processor once which vector path it runs (both give the same bits).
+  explicit PluginInstance(double sampleRate, VectorPath vectorPath = fastestVectorPath());
 
   // Real-time safe, as run is. An index outside the ports is ignored.
   void connectPort(std::uint32_t port, void* location);
@@ -39,6 +41,7 @@ class PluginInstance {
 
   double sampleRate_;
   double fadeStep_;
+  VectorPath vectorPath_;
   StereoState initialState_;
   StereoState state_;
   CoefficientCache coefficients_;
