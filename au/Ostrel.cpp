@@ -85,6 +85,17 @@ std::unique_ptr<ausdk::AUKernelBase> Ostrel::NewKernel() {
   return std::make_unique<OstrelKernel>(*this);
 }
 
+// The SDK renders into the host's buffers as given and checks only the first for a missing
+// pointer; a list with another one missing is refused before any kernel would write through it.
+OSStatus Ostrel::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,
+                                    const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
+                                    UInt32 inFramesToProcess) AUSDK_RTSAFE {
+  for (const AudioBufferList* list : {&inBuffer, static_cast<const AudioBufferList*>(&outBuffer)})
+    for (UInt32 i = 0; i < list->mNumberBuffers; ++i)
+      if (list->mBuffers[i].mData == nullptr) return kAudio_ParamError;
+  return AUEffectBase::ProcessBufferLists(ioActionFlags, inBuffer, outBuffer, inFramesToProcess);
+}
+
 extern "C" void* OstrelEntry(const AudioComponentDescription* inDesc) {
   return ausdk::AUBaseFactory<Ostrel>::Factory(inDesc);
 }

@@ -49,6 +49,9 @@ class Ostrel : public ausdk::AUEffectBase {
   bool ValidFormat(AudioUnitScope inScope, AudioUnitElement inElement,
                    const AudioStreamBasicDescription& inNewFormat) override;
   std::unique_ptr<ausdk::AUKernelBase> NewKernel() override;
+  OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,
+                              const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
+                              UInt32 inFramesToProcess) AUSDK_RTSAFE override;
 
  protected:
   // One channel's signal state and its pass through the core's chain.

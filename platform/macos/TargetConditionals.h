@@ -5,11 +5,6 @@
 #define TARGET_OS_MAC 1
 #define TARGET_OS_OSX 1
 #define TARGET_OS_IPHONE 0
-#define TARGET_OS_IOS 0
-#define TARGET_OS_WATCH 0
-#define TARGET_OS_TV 0
-#define TARGET_OS_VISION 0
-#define TARGET_OS_SIMULATOR 0
 
 #if defined(__x86_64__)
 #define TARGET_CPU_X86_64 1
@@ -21,12 +16,3 @@
 #else
 #define TARGET_CPU_X86 0
 #endif
-#if defined(__aarch64__)
-#define TARGET_CPU_ARM64 1
-#else
-#define TARGET_CPU_ARM64 0
-#endif
-
-#define TARGET_RT_LITTLE_ENDIAN 1
-#define TARGET_RT_BIG_ENDIAN 0
-#define TARGET_RT_64_BIT 1

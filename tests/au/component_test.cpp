@@ -171,9 +171,9 @@ TEST_F(OstrelUnit, PresentPresetIsTheSdksUntitledOne) {
   ASSERT_TRUE(CFStringGetCString(preset.presetName, name, sizeof name, kCFStringEncodingUTF8));
   EXPECT_STREQ(name, "Untitled");
   CFRelease(preset.presetName);
-  EXPECT_NE(host.setProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
+  EXPECT_EQ(host.setProperty(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0,
                              AUPreset{0, CFSTR("Factory")}),
-            noErr);
+            kAudioUnitErr_InvalidProperty);
 }
 
 // A buffer shorter than the property gets its first bytes and noErr (the SDK renders the whole

@@ -270,6 +270,38 @@ TEST_F(Rendering, ParameterChangesCountFromTheNextCall) {
   EXPECT_EQ(render(slice(in, 250, 250))[1], ref1.process(slice(in, 250, 250)[1], 44100, kBusy));
 }
 
+// A parameter change the host schedules for a frame inside the next render: the SDK sets an
+// immediate event's value at once, so it holds for the whole render, and still renders the call
+// in two slices cut at that frame, each kernel processing each slice as a call of its own.
+TEST_F(Rendering, ScheduledParameterChangesSplitTheRender) {
+  configure(2, 44100, {true, false});
+  setParameters(kBusy);
+  const std::vector<std::uint32_t> seeds = seedsAfter(41, 2);
+  ASSERT_EQ(host.initialize(), noErr);
+  AudioUnitParameterEvent event{};
+  event.scope = kAudioUnitScope_Global;
+  event.parameter = ostrel::kParamD;
+  event.eventType = kParameterEvent_Immediate;
+  event.eventValues.immediate.bufferOffset = 100;
+  event.eventValues.immediate.value = 0.25f;
+  ASSERT_EQ(AudioUnitScheduleParameters(unit, &event, 1), noErr);
+  const Channels in = signals(2, 256, 9);
+  const Channels out = render(in);
+  ASSERT_EQ(status, noErr);
+  ostrel::ParameterValues after = kBusy;
+  after.output = 0.25f;
+  for (int c = 0; c < 2; ++c) {
+    KernelReference reference(seeds[c]);
+    std::vector<float> expected = reference.process(slice(in, 0, 100)[c], 44100, after);
+    const std::vector<float> rest = reference.process(slice(in, 100, 156)[c], 44100, after);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(out[c], expected) << c;
+  }
+  AudioUnitParameterValue v = 0;
+  ASSERT_EQ(host.getParameter(ostrel::kParamD, v), noErr);
+  EXPECT_EQ(v, 0.25f);
+}
+
 // A render at the sample time just rendered is the same render asked again, as from a second
 // output: the SDK skips it, so neither the input is pulled nor a kernel run, and the host's
 // output buffer is left as it was.
@@ -303,7 +335,7 @@ TEST_F(Rendering, ResetStartsEveryKernelAfresh) {
   ASSERT_EQ(host.initialize(), noErr);
   const Channels in = signals(2, 700, 11);
   render(in);
-  for (auto [scope, element] : {std::pair{kAudioUnitScope_Global, 0u}, std::pair{kAudioUnitScope_Input, 0u}}) {
+  for (auto [scope, element] : {std::pair{kAudioUnitScope_Global, 0u}, std::pair{kAudioUnitScope_Input, 3u}}) {
     const std::vector<std::uint32_t> seeds = seedsAfter(77 + scope, 2);
     ASSERT_EQ(AudioUnitReset(unit, scope, element), noErr);
     const Channels out = render(in);
@@ -489,6 +521,12 @@ TEST_F(Rendering, RefusesRenderCallsThatDoNotFit) {
   expectRefused(512, oneBuffer, kAudio_ParamError);
   au_host::BufferList shortList(out, 2, 100);
   expectRefused(101, shortList, kAudio_ParamError);
+  au_host::BufferList nullData(out, 2, 512);
+  nullData.list().mBuffers[1].mData = nullptr;
+  expectRefused(512, nullData, kAudio_ParamError);
+  // That one was refused after the SDK had taken its sample time as rendered; a repeat of it
+  // would be skipped, so the host moves on.
+  host.setSampleTime(host.sampleTime() + 512);
 
   AudioTimeStamp time{};
   time.mFlags = kAudioTimeStampSampleTimeValid;

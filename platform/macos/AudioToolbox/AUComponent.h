@@ -13,30 +13,16 @@ using AudioUnitElement = UInt32;
 using AudioUnitParameterID = UInt32;
 using AudioUnitParameterValue = Float32;
 
-inline constexpr OSType kAudioUnitType_Output = 0x61756F75;          // 'auou'
-inline constexpr OSType kAudioUnitType_MusicDevice = 0x61756D75;     // 'aumu'
-inline constexpr OSType kAudioUnitType_MusicEffect = 0x61756D66;     // 'aumf'
-inline constexpr OSType kAudioUnitType_FormatConverter = 0x61756663; // 'aufc'
-inline constexpr OSType kAudioUnitType_Effect = 0x61756678;          // 'aufx'
-inline constexpr OSType kAudioUnitType_Mixer = 0x61756D78;           // 'aumx'
-inline constexpr OSType kAudioUnitType_Generator = 0x6175676E;       // 'augn'
-
 inline constexpr AudioUnitScope kAudioUnitScope_Global = 0;
 inline constexpr AudioUnitScope kAudioUnitScope_Input = 1;
 inline constexpr AudioUnitScope kAudioUnitScope_Output = 2;
 inline constexpr AudioUnitScope kAudioUnitScope_Group = 3;
 inline constexpr AudioUnitScope kAudioUnitScope_Part = 4;
-inline constexpr AudioUnitScope kAudioUnitScope_Note = 5;
-inline constexpr AudioUnitScope kAudioUnitScope_Layer = 6;
-inline constexpr AudioUnitScope kAudioUnitScope_LayerItem = 7;
 
 using AudioUnitRenderActionFlags = UInt32;
 inline constexpr AudioUnitRenderActionFlags kAudioUnitRenderAction_PreRender = 1u << 2;
 inline constexpr AudioUnitRenderActionFlags kAudioUnitRenderAction_PostRender = 1u << 3;
 inline constexpr AudioUnitRenderActionFlags kAudioUnitRenderAction_OutputIsSilence = 1u << 4;
-inline constexpr AudioUnitRenderActionFlags kAudioOfflineUnitRenderAction_Preflight = 1u << 5;
-inline constexpr AudioUnitRenderActionFlags kAudioOfflineUnitRenderAction_Render = 1u << 6;
-inline constexpr AudioUnitRenderActionFlags kAudioOfflineUnitRenderAction_Complete = 1u << 7;
 inline constexpr AudioUnitRenderActionFlags kAudioUnitRenderAction_PostRenderError = 1u << 8;
 inline constexpr AudioUnitRenderActionFlags kAudioUnitRenderAction_DoNotCheckRenderArgs = 1u << 9;
 
@@ -46,19 +32,13 @@ inline constexpr OSStatus kAudioUnitErr_InvalidElement = -10877;
 inline constexpr OSStatus kAudioUnitErr_NoConnection = -10876;
 inline constexpr OSStatus kAudioUnitErr_FailedInitialization = -10875;
 inline constexpr OSStatus kAudioUnitErr_TooManyFramesToProcess = -10874;
-inline constexpr OSStatus kAudioUnitErr_InvalidFile = -10871;
-inline constexpr OSStatus kAudioUnitErr_UnknownFileType = -10870;
-inline constexpr OSStatus kAudioUnitErr_FileNotSpecified = -10869;
 inline constexpr OSStatus kAudioUnitErr_FormatNotSupported = -10868;
 inline constexpr OSStatus kAudioUnitErr_Uninitialized = -10867;
 inline constexpr OSStatus kAudioUnitErr_InvalidScope = -10866;
 inline constexpr OSStatus kAudioUnitErr_PropertyNotWritable = -10865;
-inline constexpr OSStatus kAudioUnitErr_CannotDoInCurrentContext = -10863;
 inline constexpr OSStatus kAudioUnitErr_InvalidPropertyValue = -10851;
 inline constexpr OSStatus kAudioUnitErr_PropertyNotInUse = -10850;
 inline constexpr OSStatus kAudioUnitErr_Initialized = -10849;
-inline constexpr OSStatus kAudioUnitErr_InvalidOfflineRender = -10848;
-inline constexpr OSStatus kAudioUnitErr_Unauthorized = -10847;
 inline constexpr OSStatus kAudioUnitErr_InvalidParameterValue = -66743;
 
 // The host's input source: fills ioData with inNumberFrames frames of the unit's input
@@ -94,23 +74,8 @@ struct AudioUnitParameterEvent {
   } eventValues;
 };
 
-struct AudioUnitParameter {
-  AudioUnit mAudioUnit;
-  AudioUnitParameterID mParameterID;
-  AudioUnitScope mScope;
-  AudioUnitElement mElement;
-};
-
-struct AudioUnitProperty {
-  AudioUnit mAudioUnit;
-  AudioUnitPropertyID mPropertyID;
-  AudioUnitScope mScope;
-  AudioUnitElement mElement;
-};
-
 // The selectors a unit's Lookup serves.
 enum : SInt16 {
-  kAudioUnitRange = 0x0000,
   kAudioUnitInitializeSelect = 0x0001,
   kAudioUnitUninitializeSelect = 0x0002,
   kAudioUnitGetPropertyInfoSelect = 0x0003,

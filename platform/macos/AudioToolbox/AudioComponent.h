@@ -34,9 +34,6 @@ struct AudioComponentPlugInInterface {
 using AudioComponentFactoryFunction =
     AudioComponentPlugInInterface* (*)(const AudioComponentDescription* inDesc);
 
-inline constexpr OSStatus kAudioComponentErr_InstanceInvalidated = -66749;
-inline constexpr OSStatus kAudioComponentErr_InstanceTimedOut = -66754;
-
 // Registers a component for this process: it is found and opened like one from a bundle.
 // Returns NULL if the description or the factory is missing.
 AudioComponent AudioComponentRegister(const AudioComponentDescription* inDesc, CFStringRef inName,

@@ -11,7 +11,6 @@ enum : AudioUnitPropertyID {
   kAudioUnitProperty_SampleRate = 2,
   kAudioUnitProperty_ParameterList = 3,
   kAudioUnitProperty_ParameterInfo = 4,
-  kAudioUnitProperty_CPULoad = 6,
   kAudioUnitProperty_StreamFormat = 8,
   kAudioUnitProperty_ElementCount = 11,
   kAudioUnitProperty_Latency = 12,
@@ -32,29 +31,13 @@ enum : AudioUnitPropertyID {
   kAudioUnitProperty_ElementName = 30,
   kAudioUnitProperty_CocoaUI = 31,
   kAudioUnitProperty_SupportedChannelLayoutTags = 32,
-  kAudioUnitProperty_ParameterStringFromValue = 33,
-  kAudioUnitProperty_ParameterIDName = 34,
   kAudioUnitProperty_ParameterClumpName = 35,
   kAudioUnitProperty_PresentPreset = 36,
-  kAudioUnitProperty_OfflineRender = 37,
-  kAudioUnitProperty_ParameterValueFromString = 38,
   kAudioUnitProperty_IconLocation = 39,
-  kAudioUnitProperty_PresentationLatency = 40,
-  kAudioUnitProperty_DependentParameters = 45,
-  kAudioUnitProperty_AUHostIdentifier = 46,
-  kAudioUnitProperty_MIDIOutputCallbackInfo = 47,
-  kAudioUnitProperty_MIDIOutputCallback = 48,
-  kAudioUnitProperty_InputSamplesInOutput = 49,
-  kAudioUnitProperty_ClassInfoFromDocument = 50,
   kAudioUnitProperty_ShouldAllocateBuffer = 51,
-  kAudioUnitProperty_FrequencyResponse = 52,
   kAudioUnitProperty_ParameterHistoryInfo = 53,
   kAudioUnitProperty_NickName = 54,
-  kAudioUnitProperty_RequestViewController = 56,
-  kAudioUnitProperty_ParametersForOverview = 57,
-  kAudioUnitProperty_SupportsMPE = 58,
   kAudioUnitProperty_LastRenderSampleTime = 61,
-  kAudioUnitProperty_LoadedOutOfProcess = 62,
 };
 
 // The value of kAudioUnitProperty_MakeConnection.
@@ -91,10 +74,6 @@ struct AudioUnitCocoaViewInfo {
 using AudioUnitParameterUnit = UInt32;
 enum : AudioUnitParameterUnit {
   kAudioUnitParameterUnit_Generic = 0,
-  kAudioUnitParameterUnit_Indexed = 1,
-  kAudioUnitParameterUnit_Boolean = 2,
-  kAudioUnitParameterUnit_Percent = 3,
-  kAudioUnitParameterUnit_Seconds = 4,
   kAudioUnitParameterUnit_CustomUnit = 26,
 };
 
@@ -102,24 +81,9 @@ using AudioUnitParameterOptions = UInt32;
 enum : AudioUnitParameterOptions {
   kAudioUnitParameterFlag_CFNameRelease = 1u << 4,
   kAudioUnitParameterFlag_OmitFromPresets = 1u << 13,
-  kAudioUnitParameterFlag_PlotHistory = 1u << 14,
   kAudioUnitParameterFlag_MeterReadOnly = 1u << 15,
-  kAudioUnitParameterFlag_DisplayMask = (7u << 16) | (1u << 22),
-  kAudioUnitParameterFlag_DisplaySquareRoot = 1u << 16,
-  kAudioUnitParameterFlag_DisplaySquared = 2u << 16,
-  kAudioUnitParameterFlag_DisplayCubed = 3u << 16,
-  kAudioUnitParameterFlag_DisplayCubeRoot = 4u << 16,
-  kAudioUnitParameterFlag_DisplayExponential = 5u << 16,
   kAudioUnitParameterFlag_HasClump = 1u << 20,
-  kAudioUnitParameterFlag_ValuesHaveStrings = 1u << 21,
-  kAudioUnitParameterFlag_DisplayLogarithmic = 1u << 22,
-  kAudioUnitParameterFlag_IsHighResolution = 1u << 23,
-  kAudioUnitParameterFlag_NonRealTime = 1u << 24,
-  kAudioUnitParameterFlag_CanRamp = 1u << 25,
-  kAudioUnitParameterFlag_ExpertMode = 1u << 26,
   kAudioUnitParameterFlag_HasCFNameString = 1u << 27,
-  kAudioUnitParameterFlag_IsGlobalMeta = 1u << 28,
-  kAudioUnitParameterFlag_IsElementMeta = 1u << 29,
   kAudioUnitParameterFlag_IsReadable = 1u << 30,
   kAudioUnitParameterFlag_IsWritable = 1u << 31,
 };
@@ -145,7 +109,6 @@ struct AudioUnitParameterNameInfo {
   SInt32 inDesiredLength;
   CFStringRef outName;
 };
-using AudioUnitParameterIDName = AudioUnitParameterNameInfo;
 
 struct AudioUnitParameterHistoryInfo {
   Float32 updatesPerSecond;
@@ -187,10 +150,5 @@ struct HostCallbackInfo {
 #define kAUPresetDataKey "data"
 #define kAUPresetNameKey "name"
 #define kAUPresetRenderQualityKey "render-quality"
-#define kAUPresetCPULoadKey "cpu-load"
 #define kAUPresetElementNameKey "element-name"
-#define kAUPresetExternalFileRefs "file-references"
-#define kAUPresetVSTDataKey "vstdata"
-#define kAUPresetVSTPresetKey "vstpreset"
-#define kAUPresetMASDataKey "masdata"
 #define kAUPresetPartKey "part"

@@ -5,7 +5,6 @@
 #include <MacTypes.h>
 
 inline constexpr OSStatus kAudio_UnimplementedError = -4;
-inline constexpr OSStatus kAudio_FileNotFoundError = -43;
 inline constexpr OSStatus kAudio_ParamError = -50;
 inline constexpr OSStatus kAudio_MemFullError = -108;
 
@@ -18,16 +17,9 @@ inline constexpr AudioFormatID kAudioFormatLinearPCM = 0x6C70636D;  // 'lpcm'
 
 inline constexpr AudioFormatFlags kAudioFormatFlagIsFloat = 1u << 0;
 inline constexpr AudioFormatFlags kAudioFormatFlagIsBigEndian = 1u << 1;
-inline constexpr AudioFormatFlags kAudioFormatFlagIsSignedInteger = 1u << 2;
 inline constexpr AudioFormatFlags kAudioFormatFlagIsPacked = 1u << 3;
-inline constexpr AudioFormatFlags kAudioFormatFlagIsAlignedHigh = 1u << 4;
 inline constexpr AudioFormatFlags kAudioFormatFlagIsNonInterleaved = 1u << 5;
-inline constexpr AudioFormatFlags kAudioFormatFlagIsNonMixable = 1u << 6;
-inline constexpr AudioFormatFlags kAudioFormatFlagsAreAllClear = 0x80000000u;
 inline constexpr AudioFormatFlags kLinearPCMFormatFlagIsFloat = kAudioFormatFlagIsFloat;
-inline constexpr AudioFormatFlags kLinearPCMFormatFlagIsBigEndian = kAudioFormatFlagIsBigEndian;
-inline constexpr AudioFormatFlags kLinearPCMFormatFlagIsSignedInteger = kAudioFormatFlagIsSignedInteger;
-inline constexpr AudioFormatFlags kLinearPCMFormatFlagIsPacked = kAudioFormatFlagIsPacked;
 inline constexpr AudioFormatFlags kLinearPCMFormatFlagIsNonInterleaved = kAudioFormatFlagIsNonInterleaved;
 inline constexpr AudioFormatFlags kAudioFormatFlagsNativeEndian = 0;  // little-endian hosts
 inline constexpr AudioFormatFlags kAudioFormatFlagsNativeFloatPacked =
@@ -83,10 +75,7 @@ struct SMPTETime {
 };
 
 using AudioTimeStampFlags = UInt32;
-inline constexpr AudioTimeStampFlags kAudioTimeStampNothingValid = 0;
 inline constexpr AudioTimeStampFlags kAudioTimeStampSampleTimeValid = 1u << 0;
-inline constexpr AudioTimeStampFlags kAudioTimeStampHostTimeValid = 1u << 1;
-inline constexpr AudioTimeStampFlags kAudioTimeStampRateScalarValid = 1u << 2;
 
 struct AudioTimeStamp {
   Float64 mSampleTime;
@@ -105,15 +94,10 @@ using AudioChannelLayoutTag = UInt32;
 using AudioChannelBitmap = UInt32;
 using AudioChannelFlags = UInt32;
 
-inline constexpr AudioChannelLabel kAudioChannelLabel_Unknown = 0xFFFFFFFFu;
-inline constexpr AudioChannelLabel kAudioChannelLabel_Unused = 0;
 inline constexpr AudioChannelLabel kAudioChannelLabel_UseCoordinates = 100;
 
 inline constexpr AudioChannelLayoutTag kAudioChannelLayoutTag_UseChannelDescriptions = (0u << 16) | 0;
 inline constexpr AudioChannelLayoutTag kAudioChannelLayoutTag_UseChannelBitmap = (1u << 16) | 0;
-inline constexpr AudioChannelLayoutTag kAudioChannelLayoutTag_Mono = (100u << 16) | 1;
-inline constexpr AudioChannelLayoutTag kAudioChannelLayoutTag_Stereo = (101u << 16) | 2;
-inline constexpr AudioChannelLayoutTag kAudioChannelLayoutTag_Unknown = 0xFFFF0000u;
 
 // The channel count a layout tag carries in its low 16 bits.
 inline constexpr UInt32 AudioChannelLayoutTag_GetNumberOfChannels(AudioChannelLayoutTag layoutTag) noexcept {

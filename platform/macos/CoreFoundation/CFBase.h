@@ -7,24 +7,14 @@
 
 using CFIndex = long;
 using CFTypeID = unsigned long;
-using CFOptionFlags = unsigned long;
-using CFHashCode = unsigned long;
 
 using CFTypeRef = const void*;
 using CFPropertyListRef = CFTypeRef;
 
 struct __CFAllocator;
 using CFAllocatorRef = const __CFAllocator*;
-inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;  // the only allocator here
-
 struct __CFString;
 using CFStringRef = const __CFString*;
-using CFMutableStringRef = __CFString*;
-
-struct CFRange {
-  CFIndex location;
-  CFIndex length;
-};
 
 CFTypeRef CFRetain(CFTypeRef cf) noexcept;
 void CFRelease(CFTypeRef cf) noexcept;
