@@ -11,5 +11,5 @@ cmake --build build/linux -j "$(nproc)"
 
 mkdir -p out
 demo="$(pwd)/out/ostrel-demo.wav"
-build/linux/bin/ostrel render "$demo"
+build/linux/bin/ostrel render --demo "$demo"
 echo "$demo"

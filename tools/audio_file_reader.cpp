@@ -1,23 +1,112 @@
 #include "tools/audio_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
+#include "tools/spool_file.h"
+#include "tools/system_error_text.h"
 #include "tools/tool_error.h"
 
 namespace ostrel::tool {
 
-AudioFileReader::AudioFileReader(const std::filesystem::path& path) : path_(path) {
-  // libsndfile would happily read standard input for "-" and a directory as an empty file.
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw ToolError("cannot read input '" + path.string() + "': it is a directory");
-  file_.reset(sf_open(path.c_str(), SFM_READ, &info_));
-  if (!file_)
-    throw ToolError("cannot read input '" + path.string() + "': " + sf_strerror(nullptr));
+namespace {
+
+// libsndfile's messages for a file it cannot open, in the words of someone who has the file.
+std::string openFailureText(const char* libraryText) {
+  const std::string text = libraryText;
+  if (text.find("Format not recognised") != std::string::npos)
+    return "it is not audio in any type libsndfile reads";
+  if (text.find("SF_INFO struct incomplete") != std::string::npos)
+    return "its header gives no valid sample rate or channel count";
+  for (const char* prefix : {"Internal error : ", "System error : ", "Error : "})
+    if (text.rfind(prefix, 0) == 0) return text.substr(std::string(prefix).size());
+  return text;
+}
+
+// Bytes per frame of the uncompressed encodings; nullopt for any other.
+std::optional<std::int64_t> bytesPerFrame(const SF_INFO& info) {
+  int bytes = 0;
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: bytes = 1; break;
+    case SF_FORMAT_PCM_16: bytes = 2; break;
+    case SF_FORMAT_PCM_24: bytes = 3; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: bytes = 4; break;
+    case SF_FORMAT_DOUBLE: bytes = 8; break;
+    default: return std::nullopt;
+  }
+  return static_cast<std::int64_t>(bytes) * info.channels;
+}
+
+// libsndfile reads a WAV or AIFF file whose data chunk is shorter than its header says up to
+// the end, and only notes it in its log ("data : 256000 (should be 98000)"). A header written
+// by a program that streamed without knowing the length announces 0 or about 4 GiB instead;
+// those are not taken as a promise.
+std::optional<std::int64_t> announcedDataBytes(SNDFILE* file) {
+  char log[8192] = {};
+  sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+  std::istringstream lines(log);
+  constexpr long long kUnknownLength = 0x7FFF0000LL;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("data", 0) != 0 && line.rfind("SSND", 0) != 0) continue;
+    long long announced = 0;
+    long long present = 0;
+    char chunk[8] = {};
+    if (std::sscanf(line.c_str(), "%4s : %lld (should be %lld)", chunk, &announced, &present) == 3 &&
+        announced > present && announced < kUnknownLength)
+      return announced;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+AudioFileReader::AudioFileReader(const std::filesystem::path& path)
+    : name_(path == "-" ? "standard input" : "input '" + path.string() + "'") {
+  FileDescriptor input(path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                   : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (!input) fail(systemErrorText(errno));
+  struct stat status {};
+  if (::fstat(input.get(), &status) != 0) fail(systemErrorText(errno));
+  if (S_ISDIR(status.st_mode)) fail("it is a directory");
+  if (S_ISREG(status.st_mode) && status.st_size == 0) fail("the file is empty");
+  if (!S_ISREG(status.st_mode)) {
+    FileDescriptor spool = makeSpoolFile(name_);
+    const CopyResult copy = copyStream(input.get(), spool.get());
+    if (copy.readError != 0) fail(systemErrorText(copy.readError));
+    if (copy.writeError != 0) fail("copying it to a temporary file: " + systemErrorText(copy.writeError));
+    if (::lseek(spool.get(), 0, SEEK_END) == 0) fail("nothing arrived");
+    if (::lseek(spool.get(), 0, SEEK_SET) != 0) fail(systemErrorText(errno));
+    input = std::move(spool);
+  }
+  descriptor_ = std::move(input);
+  file_.reset(sf_open_fd(descriptor_.get(), SFM_READ, &info_, SF_FALSE));
+  if (!file_) fail(openFailureText(sf_strerror(nullptr)));
   if (info_.channels < 1 || info_.samplerate < 1)
-    throw ToolError("cannot read input '" + path.string() + "': it has " +
-                    std::to_string(info_.channels) + " channels at " +
-                    std::to_string(info_.samplerate) + " Hz");
+    fail("it has " + std::to_string(info_.channels) + " channels at " + std::to_string(info_.samplerate) + " Hz");
+  if (const std::optional<std::int64_t> bytes = announcedDataBytes(file_.get()))
+    if (const std::optional<std::int64_t> frameBytes = bytesPerFrame(info_)) announcedFrames_ = *bytes / *frameBytes;
+  readMetadata();
+}
+
+void AudioFileReader::readMetadata() {
+  for (int tag = SF_STR_FIRST; tag <= SF_STR_LAST; ++tag)
+    if (const char* text = sf_get_string(file_.get(), tag); text != nullptr && *text != '\0')
+      metadata_.tags.emplace_back(tag, text);
+  std::vector<int> map(static_cast<std::size_t>(info_.channels));
+  if (sf_command(file_.get(), SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
+    metadata_.channelMap = map;
+  if (sf_command(file_.get(), SFC_WAVEX_GET_AMBISONIC, nullptr, 0) == SF_AMBISONIC_B_FORMAT)
+    metadata_.ambisonic = SF_AMBISONIC_B_FORMAT;
 }
 
 std::optional<std::int64_t> AudioFileReader::frames() const {
@@ -38,8 +127,21 @@ std::int64_t AudioFileReader::read(double* interleaved, std::int64_t frames) {
 }
 
 void AudioFileReader::checkReadError() const {
-  if (sf_error(file_.get()) != SF_ERR_NO_ERROR)
-    throw ToolError("cannot read input '" + path_.string() + "': " + sf_strerror(file_.get()));
+  if (sf_error(file_.get()) != SF_ERR_NO_ERROR) fail(openFailureText(sf_strerror(file_.get())));
 }
+
+void AudioFileReader::checkComplete(std::int64_t framesRead) const {
+  // The count libsndfile gives for MPEG audio is an estimate; for the rest it is the header's.
+  std::optional<std::int64_t> expected = announcedFrames_;
+  if (!expected && (info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) expected = frames();
+  if (!expected || framesRead >= *expected) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "it ends early: its header announces %lld frames (%.3f s), it holds %lld (%.3f s)",
+                static_cast<long long>(*expected), static_cast<double>(*expected) / info_.samplerate,
+                static_cast<long long>(framesRead), static_cast<double>(framesRead) / info_.samplerate);
+  fail(text);
+}
+
+void AudioFileReader::fail(const std::string& why) const { throw ToolError("cannot read " + name_ + ": " + why); }
 
 }  // namespace ostrel::tool

@@ -2,9 +2,9 @@
 // An output file written through libsndfile. Integer PCM is converted here, rounding to the
 // nearest step and clipping at full scale (never wrapping), with the same 2^(bits-1) scale at
 // which libsndfile reads it, so a 16-bit file passed through unchanged comes back identical.
+// The input's tags and channel layout are written where the file type holds them.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,14 +12,17 @@
 
 #include <sndfile.h>
 
+#include "tools/sound_metadata.h"
+
 namespace ostrel::tool {
 
 class AudioFileWriter {
  public:
-  // `format` is a full SF_FORMAT_* value; `name` is what error messages call the file (the
-  // file that `path` will become). Throws a ToolError if the file cannot be created.
-  AudioFileWriter(const std::filesystem::path& path, std::string name, int format, int channels,
-                  int sampleRate);
+  // Writes into the seekable descriptor `fd`, which stays open and the caller's; `format` is a
+  // full SF_FORMAT_* value; `name` is what error messages call the output ("'take.wav'").
+  // Throws a ToolError if the file cannot be started.
+  AudioFileWriter(int fd, std::string name, int format, int channels, int sampleRate,
+                  const SoundMetadata& metadata);
 
   void write(const float* interleaved, std::int64_t frames);
   void write(const double* interleaved, std::int64_t frames);
@@ -29,6 +32,13 @@ class AudioFileWriter {
 
   std::int64_t clippedSamples() const { return clipped_; }
 
+  // libsndfile writes through these, so that a failed write reports the system's reason (a full
+  // disk) instead of a message of libsndfile's own.
+  struct Descriptor {
+    int fd;
+    int lastError = 0;
+  };
+
  private:
   struct Closer {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -36,12 +46,14 @@ class AudioFileWriter {
   template <class Sample>
   void writeInteger(const Sample* interleaved, std::int64_t frames);
   void checkWritten(sf_count_t written, std::int64_t frames) const;
+  [[noreturn]] void fail(const std::string& what, const char* libraryText) const;
 
   std::string name_;
   int channels_;
   std::optional<int> integerBits_;
   std::vector<std::int32_t> integers_;
   std::int64_t clipped_ = 0;
+  std::unique_ptr<Descriptor> descriptor_;  // at a fixed address for libsndfile
   std::unique_ptr<SNDFILE, Closer> file_;
 };
 

@@ -58,7 +58,7 @@ std::vector<AutomationPoint> parseAutomation(std::string_view text, std::string_
     if (!value)
       fail("value '" + std::string(words[2]) + "' of " +
            std::string(kParameters[*parameter].name) + " is not a number from 0 to 1");
-    points.push_back({*seconds, *parameter, *value});
+    points.push_back({*seconds, *parameter, *value, std::string(source) + ":" + std::to_string(lineNumber)});
   }
   return points;
 }
@@ -85,7 +85,7 @@ std::vector<ParameterChange> scheduleChanges(const std::vector<AutomationPoint>&
   constexpr double kNever = 0x1p62;
   for (const AutomationPoint& point : points) {
     const double frame = std::min(point.seconds * sampleRate, kNever);
-    changes.push_back({std::llround(frame), point.parameter, point.value});
+    changes.push_back({std::llround(frame), point.parameter, point.value, &point});
   }
   std::stable_sort(changes.begin(), changes.end(),
                    [](const ParameterChange& a, const ParameterChange& b) { return a.frame < b.frame; });

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +16,14 @@ struct AutomationPoint {
   double seconds;
   ParameterIndex parameter;
   float value;
+  std::string where;  // "FILE:LINE", for warnings about the line
 };
 
 struct ParameterChange {
   std::int64_t frame;  // the first frame processed with the new value
   ParameterIndex parameter;
   float value;
+  const AutomationPoint* point;  // the line it came from, valid while the points live
 };
 
 // Parses the text of an automation file; `source` names it in error messages ("FILE:LINE: ...").

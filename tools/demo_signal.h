@@ -24,9 +24,11 @@ class DemoSource final : public AudioSource {
   int sampleRate() const override { return kDemoSampleRate; }
   std::optional<std::int64_t> frames() const override;
   std::optional<int> fileFormat() const override { return std::nullopt; }
+  SoundMetadata metadata() const override { return {}; }
 
   std::int64_t read(float* interleaved, std::int64_t frames) override;
   std::int64_t read(double* interleaved, std::int64_t frames) override;
+  void checkComplete(std::int64_t) const override {}
 
  private:
   template <class Sample>

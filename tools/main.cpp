@@ -1,15 +1,12 @@
 // ostrel: renders audio files through the built Ostrel plug-ins, loaded as a host loads them.
 // Exit status: 0 on success, 1 when a render or query fails, 2 for a bad command line.
 
-#include <array>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
+#include "tools/command_line.h"
 #include "tools/info_command.h"
 #include "tools/number_text.h"
 #include "tools/output_format.h"
@@ -26,152 +23,179 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 
-// Text the user typed, checked once CLI11 has split the command line, so that every value
-// error has the same form: "--option: what is wrong".
-struct RenderArguments {
-  std::vector<std::string> files;
-  std::array<std::string, kNumParameters> parameters;
-  std::string precision = "single";
-  std::string block = std::to_string(kDefaultBlockFrames);
-  std::string via;
-  std::string plugin;
-  std::string sampleFormat;
-  std::string automation;
-  bool quiet = false;
+const std::string kUsage =
+    "Usage: ostrel render IN OUT [options]       process IN into OUT\n"
+    "       ostrel render --demo OUT [options]   render the built-in demo signal into OUT\n"
+    "       ostrel info [--via vst2|au] [--plugin PATH]\n"
+    "       ostrel --help | --version\n";
+
+std::string parameterHelp(const ParameterSpec& parameter) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%s, 0 to 1 (default %.3f)", std::string(parameter.name).c_str(),
+                static_cast<double>(parameter.defaultValue()));
+  return text;
+}
+
+std::vector<OptionSpec> renderOptionTable() {
+  std::vector<OptionSpec> table{
+      {"--demo", "", "", "render the built-in demo (6 s of chords and drums, 44100 Hz stereo); OUT is the only file"}};
+  for (const ParameterSpec& parameter : kParameters)
+    table.push_back({"--" + optionName(parameter), "", "VALUE", parameterHelp(parameter)});
+  table.insert(table.end(), {
+      {"--precision", "", "single|double", "the VST 2 plug-in's processing path (default single; the Audio Unit has single only)"},
+      {"--block", "", "N", "frames per processing call, 1 to " + std::to_string(kMaxBlockFrames) + " (the Audio Unit: to " +
+                               std::to_string(kMaxAudioUnitBlockFrames) + "; default " + std::to_string(kDefaultBlockFrames) + ")"},
+      {"--format", "", "NAME", "output samples: " + sampleFormatNames() + " (default: the input's, where OUT's type holds it)"},
+      {"--type", "", "TYPE", "OUT's file type: " + fileTypeNames() + " (default: from OUT's extension; needed for '-')"},
+      {"--automation", "", "FILE", "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line"},
+      {"--via", "", "vst2|au", "the plug-in format (default vst2 for stereo, au for any other channel count)"},
+      {"--plugin", "", "PATH", "the plug-in library to load instead of the one found by searching"},
+      {"--quiet", "-q", "", "no progress bar and no summary line"},
+      {"--help", "-h", "", "print this help"},
+  });
+  return table;
+}
+
+const std::vector<OptionSpec> kInfoOptions{
+    {"--via", "", "vst2|au", "the plug-in format to describe (default vst2)"},
+    {"--plugin", "", "PATH", "the plug-in library to load instead of the one found by searching"},
+    {"--help", "-h", "", "print this help"},
 };
 
-struct InfoArguments {
-  std::string via = "vst2";
-  std::string plugin;
-};
+std::string mainHelp() {
+  return "ostrel " + std::string(kVersion) +
+         ": renders audio through the Ostrel plug-in, loaded through its real entry point.\n\n" + kUsage +
+         "\nIN or OUT '-' is standard input or output. 'ostrel render --help' lists the render options;\n"
+         "'ostrel info' prints what a host sees of the plug-in and which file it loaded.\n";
+}
 
-// CLI11 cannot spell an optional first positional; this says it plainly.
-class RenderUsage : public CLI::Formatter {
- public:
-  std::string make_usage(const CLI::App*, std::string) const override {
-    return "Usage: ostrel render [OPTIONS] [IN] OUT\n";
-  }
-};
+std::string renderHelp(const std::vector<OptionSpec>& table) {
+  return "Usage: ostrel render IN OUT [options]\n"
+         "       ostrel render --demo OUT [options]\n\n"
+         "Processes IN into OUT through the Ostrel plug-in: stereo through the VST 2 plug-in, any\n"
+         "other channel count through the Audio Unit. IN is read whatever its type; OUT's type comes\n"
+         "from its extension or --type. '-' as IN is standard input, as OUT standard output.\n\n"
+         "Options:\n" +
+         optionHelp(table);
+}
+
+std::string infoHelp() {
+  return "Usage: ostrel info [--via vst2|au] [--plugin PATH]\n\n"
+         "Prints the file it loaded and what a host sees of the plug-in: identity, channels, flags\n"
+         "and every parameter.\n\n"
+         "Options:\n" +
+         optionHelp(kInfoOptions);
+}
 
 PluginFormat parseVia(const std::string& text) {
   for (const PluginFormat format : {PluginFormat::kVst2, PluginFormat::kAudioUnit})
     if (text == pluginKind(format).viaName) return format;
-  throw CLI::ValidationError("--via", "'" + text + "' is not vst2 or au");
+  throw UsageError("--via: '" + text + "' is not vst2 or au");
 }
 
-RenderOptions toRenderOptions(const RenderArguments& a, const CLI::App& command) {
-  if (a.files.empty()) throw CLI::ValidationError("render", "no output file given: ostrel render [IN] OUT");
+RenderOptions toRenderOptions(const ParsedArguments& a) {
   RenderOptions options;
-  if (a.files.size() == 2) options.input = a.files[0];
-  options.output = a.files.back();
+  const std::vector<std::string>& files = a.operands;
+  if (a.has("--demo")) {
+    if (files.size() != 1)
+      throw UsageError(files.empty() ? "render --demo needs OUT, the file to write"
+                                     : "render --demo takes one file, OUT, and was given " +
+                                           std::to_string(files.size()));
+  } else if (files.size() != 2) {
+    throw UsageError(files.empty()      ? "render needs IN and OUT (or --demo OUT)"
+                     : files.size() == 1 ? "render needs IN and OUT, and was given one file, '" + files[0] + "'"
+                                         : "render takes two files, IN and OUT, and was given " +
+                                               std::to_string(files.size()));
+  } else {
+    options.input = files[0];
+  }
+  options.output = files.back();
+
   for (const ParameterSpec& parameter : kParameters) {
     const std::string option = "--" + optionName(parameter);
-    if (command.count(option) == 0) continue;
-    const std::string& text = a.parameters[parameter.index];
+    if (!a.has(option)) continue;
+    const std::string& text = a.value(option);
     const std::optional<float> value = parseUnitValue(text);
-    if (!value) throw CLI::ValidationError(option, "'" + text + "' is not a number from 0 to 1");
+    if (!value) throw UsageError(option + ": '" + text + "' is not a number from 0 to 1");
     options.parameters[parameter.index] = *value;
   }
-  if (a.precision == "double")
-    options.precision = Precision::kDouble;
-  else if (a.precision != "single")
-    throw CLI::ValidationError("--precision", "'" + a.precision + "' is not single or double");
-  const std::optional<std::int64_t> block = parseWholeNumber(a.block);
-  if (!block || *block < 1 || *block > kMaxBlockFrames)
-    throw CLI::ValidationError("--block", "'" + a.block + "' is not a whole number from 1 to " +
-                                              std::to_string(kMaxBlockFrames));
-  options.blockFrames = static_cast<std::int32_t>(*block);
-  if (command.count("--via") != 0) options.via = parseVia(a.via);
-  if (command.count("--plugin") != 0) options.plugin = a.plugin;
-  if (command.count("--format") != 0) {
-    if (!isSampleFormatName(a.sampleFormat))
-      throw CLI::ValidationError("--format", "unknown sample format '" + a.sampleFormat +
-                                                 "' (choose one of " + sampleFormatNames() + ")");
-    options.sampleFormat = a.sampleFormat;
+  if (a.has("--precision")) {
+    const std::string& precision = a.value("--precision");
+    if (precision == "double")
+      options.precision = Precision::kDouble;
+    else if (precision != "single")
+      throw UsageError("--precision: '" + precision + "' is not single or double");
   }
-  if (command.count("--automation") != 0) options.automation = a.automation;
-  options.quiet = a.quiet;
+  if (a.has("--block")) {
+    const std::string& text = a.value("--block");
+    const std::optional<std::int64_t> block = parseWholeNumber(text);
+    if (!block || *block < 1 || *block > kMaxBlockFrames)
+      throw UsageError("--block: '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxBlockFrames));
+    options.blockFrames = static_cast<std::int32_t>(*block);
+  }
+  if (a.has("--via")) options.via = parseVia(a.value("--via"));
+  if (a.has("--plugin")) options.plugin = a.value("--plugin");
+  if (a.has("--format")) {
+    const std::string& name = a.value("--format");
+    if (!isSampleFormatName(name))
+      throw UsageError("--format: unknown sample format '" + name + "' (choose one of " + sampleFormatNames() + ")");
+    options.sampleFormat = name;
+  }
+  if (a.has("--type")) {
+    const std::string& name = a.value("--type");
+    if (!isFileTypeName(name))
+      throw UsageError("--type: unknown file type '" + name + "' (choose one of " + fileTypeNames() + ")");
+    options.fileType = name;
+  }
+  if (a.has("--automation")) options.automation = a.value("--automation");
+  options.quiet = a.has("--quiet");
   return options;
 }
 
-int run(int argc, char** argv) {
-  CLI::App app("Renders audio through the Ostrel plug-in, loaded through its real entry point.",
-               "ostrel");
-  app.set_version_flag("--version", "ostrel " + std::string(kVersion));
-  app.require_subcommand(0, 1);
-
-  RenderArguments renderArguments;
-  CLI::App* render = app.add_subcommand(
-      "render", "Process IN (or, without IN, a built-in demo signal) into OUT.");
-  render->add_option("FILES", renderArguments.files,
-                     "the input and the output file; with only OUT, the demo signal is rendered")
-      ->type_name("[IN] OUT")
-      ->expected(0, 2);
-  render->formatter(std::make_shared<RenderUsage>());
-  for (const ParameterSpec& parameter : kParameters)
-    render->add_option("--" + optionName(parameter), renderArguments.parameters[parameter.index],
-                       std::string(parameter.name) + ", 0 to 1 (default: the plug-in's own, " +
-                           std::to_string(parameter.defaultValue()).substr(0, 5) + ")")
-        ->type_name("VALUE");
-  render->add_option("--precision", renderArguments.precision,
-                     "single or double: the VST 2 plug-in's two processing paths (default single)")
-      ->type_name("single|double");
-  render->add_option("--block", renderArguments.block,
-                     "frames per processing call (default " + std::to_string(kDefaultBlockFrames) + ")")
-      ->type_name("N");
-  render->add_option("--format", renderArguments.sampleFormat,
-                     "output samples, one of " + sampleFormatNames() +
-                         " (default: the input's; integer formats clip)")
-      ->type_name("NAME");
-  render->add_option("--automation", renderArguments.automation,
-                     "text file of lines 'SECONDS PARAMETER VALUE', each changing a parameter from "
-                     "that time on")
-      ->type_name("FILE");
-  render->add_option("--via", renderArguments.via,
-                     "vst2 or au (default: vst2 for stereo, au for any other channel count)")
-      ->type_name("vst2|au");
-  render->add_option("--plugin", renderArguments.plugin,
-                     "the plug-in library to load instead of the one found beside ostrel")
-      ->type_name("PATH");
-  render->add_flag("-q,--quiet", renderArguments.quiet, "no progress bar and no summary");
-
-  InfoArguments infoArguments;
-  CLI::App* info = app.add_subcommand("info", "Print what a host sees of the plug-in.");
-  info->add_option("--via", infoArguments.via, "vst2 or au (default vst2)")->type_name("vst2|au");
-  info->add_option("--plugin", infoArguments.plugin, "the plug-in library to load")->type_name("PATH");
-
-  if (argc <= 1) {
-    std::cout << app.help();
+int run(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    std::cerr << kUsage;
     return kBadCommandLine;
   }
-  try {
-    // CLI11 would list every word after an unknown command as unexpected; name the command.
-    if (const std::string first = argv[1]; first.rfind('-', 0) != 0 && first != "render" && first != "info")
-      throw CLI::ValidationError("unknown command '" + first + "' (the commands are render and info)");
-    app.parse(argc, argv);
-    if (render->parsed()) {
-      const RenderOptions options = toRenderOptions(renderArguments, *render);
-      const RenderReport report = ostrel::tool::render(options);
-      if (!options.quiet) std::cout << summaryLine(report) << std::endl;
-    } else if (info->parsed()) {
-      const PluginFormat format = parseVia(infoArguments.via);
-      const std::optional<std::filesystem::path> plugin =
-          info->count("--plugin") != 0 ? std::optional<std::filesystem::path>(infoArguments.plugin)
-                                       : std::nullopt;
-      printPluginInfo(format, plugin, std::cout);
-    } else {
-      throw CLI::ValidationError(std::string("no command given: render or info (see ostrel --help)"));
+  const std::string& command = arguments[0];
+  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+  if (command == "--help" || command == "-h") {
+    std::cout << mainHelp();
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "ostrel " << kVersion << "\n";
+    return 0;
+  }
+  if (command == "render") {
+    const std::vector<OptionSpec> table = renderOptionTable();
+    const ParsedArguments parsed = parseArguments(rest, table, "ostrel render --help");
+    if (parsed.has("--help")) {
+      std::cout << renderHelp(table);
+      return 0;
     }
-  } catch (const CLI::Success& e) {  // --help and --version
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "ostrel: " << e.what() << "\n";
-    return kBadCommandLine;
-  } catch (const ToolError& e) {
-    std::cerr << "ostrel: " << e.what() << "\n";
-    return kFailed;
+    const RenderOptions options = toRenderOptions(parsed);
+    const RenderReport report = ostrel::tool::render(options, std::cerr);
+    // With OUT on standard output, the summary goes where the progress bar goes.
+    if (!options.quiet) (options.output == "-" ? std::cerr : std::cout) << summaryLine(report) << std::endl;
+    return 0;
   }
-  return 0;
+  if (command == "info") {
+    const ParsedArguments parsed = parseArguments(rest, kInfoOptions, "ostrel info --help");
+    if (parsed.has("--help")) {
+      std::cout << infoHelp();
+      return 0;
+    }
+    if (!parsed.operands.empty()) throw UsageError("info takes no files, and was given '" + parsed.operands[0] + "'");
+    const PluginFormat format = parsed.has("--via") ? parseVia(parsed.value("--via")) : PluginFormat::kVst2;
+    const std::optional<std::filesystem::path> plugin =
+        parsed.has("--plugin") ? std::optional<std::filesystem::path>(parsed.value("--plugin")) : std::nullopt;
+    printPluginInfo(format, plugin, std::cout);
+    return 0;
+  }
+  if (command.rfind('-', 0) == 0)
+    throw UsageError("unknown option '" + command + "' (the commands are render and info; see ostrel --help)");
+  throw UsageError("unknown command '" + command + "' (the commands are render and info; see ostrel --help)");
 }
 
 }  // namespace
@@ -180,7 +204,10 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return ostrel::tool::run(argc, argv);
+    return ostrel::tool::run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const ostrel::tool::UsageError& e) {
+    std::cerr << "ostrel: " << e.what() << "\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "ostrel: " << e.what() << "\n";
     return 1;

@@ -9,16 +9,48 @@ namespace ostrel::tool {
 
 namespace {
 
-constexpr PluginKind kVst2{"vst2", "VST 2 plug-in", "Ostrel.so", "OSTREL_VST2_PLUGIN", "../lib/vst"};
-constexpr PluginKind kAudioUnit{"au", "Audio Unit", "OstrelAU.so", "OSTREL_AU_PLUGIN", "../lib/ostrel"};
+constexpr PluginKind kVst2{"vst2", "VST 2 plug-in", "Ostrel.so", "OSTREL_VST2_PLUGIN", "../lib/vst", true};
+constexpr PluginKind kAudioUnit{"au", "Audio Unit", "OstrelAU.so", "OSTREL_AU_PLUGIN", "../lib/ostrel", false};
 
 // The build tree's folder, relative to the folder holding the executable.
 constexpr std::string_view kBuildFolder = "../plugins";
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void addPathList(const std::string& list, std::vector<std::filesystem::path>& folders) {
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    // An empty entry would mean the current folder: not a place to load code from unasked.
+    if (end > start) folders.emplace_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+}
 
 }  // namespace
 
 const PluginKind& pluginKind(PluginFormat format) {
   return format == PluginFormat::kVst2 ? kVst2 : kAudioUnit;
+}
+
+std::vector<std::filesystem::path> pluginSearchFolders(PluginFormat format) {
+  const PluginKind& kind = pluginKind(format);
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  std::vector<std::filesystem::path> folders{(executable.parent_path() / kBuildFolder).lexically_normal(),
+                                             (executable.parent_path() / kind.installFolder).lexically_normal()};
+  if (!kind.inHostFolders) return folders;
+  addPathList(environment("LXVST_PATH"), folders);
+  addPathList(environment("VST_PATH"), folders);
+  if (const std::string home = environment("HOME"); !home.empty()) {
+    folders.emplace_back(std::filesystem::path(home) / ".lxvst");
+    folders.emplace_back(std::filesystem::path(home) / ".vst");
+  }
+  folders.emplace_back("/usr/local/lib/vst");
+  folders.emplace_back("/usr/lib/vst");
+  return folders;
 }
 
 std::filesystem::path locatePlugin(PluginFormat format,
@@ -33,21 +65,19 @@ std::filesystem::path locatePlugin(PluginFormat format,
     return path;
   };
   if (override) return mustExist(*override, "--plugin");
-  if (const char* fromEnvironment = std::getenv(std::string(kind.environmentVariable).c_str());
-      fromEnvironment != nullptr && *fromEnvironment != '\0')
+  if (const std::string fromEnvironment = environment(std::string(kind.environmentVariable).c_str());
+      !fromEnvironment.empty())
     return mustExist(fromEnvironment, std::string(kind.environmentVariable));
 
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
   std::string looked;
-  for (const std::string_view folder : {kBuildFolder, kind.installFolder}) {
-    const std::filesystem::path candidate =
-        (executable.parent_path() / folder / kind.fileName).lexically_normal();
+  for (const std::filesystem::path& folder : pluginSearchFolders(format)) {
+    const std::filesystem::path candidate = folder / kind.fileName;
+    std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
-    looked += (looked.empty() ? "" : ", ") + candidate.string();
+    looked += (looked.empty() ? "" : ", ") + folder.string();
   }
   throw ToolError("cannot find the " + std::string(kind.label) + " " + std::string(kind.fileName) +
-                  " (looked for " + looked + "; build it, or name it with --plugin or " +
+                  " (looked in " + looked + "; build or install it, or name it with --plugin or " +
                   std::string(kind.environmentVariable) + ")");
 }
 

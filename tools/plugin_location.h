@@ -1,16 +1,19 @@
 #pragma once
-// Where the renderer finds the plug-in libraries it hosts. In order:
+// Where the renderer finds the plug-in libraries it hosts. In order, the first match wins:
 //   1. the --plugin option;
 //   2. the environment variable OSTREL_VST2_PLUGIN or OSTREL_AU_PLUGIN;
-//   3. ../plugins/ beside the executable's folder: the build tree, where build/linux/bin/ostrel
-//      sits beside build/linux/plugins/;
-//   4. the install tree: PREFIX/lib/vst/ for the VST 2 plug-in, where Linux hosts look, and
-//      PREFIX/lib/ostrel/ for the Audio Unit, beside PREFIX/bin/ostrel.
+//   3. beside the executable: ../plugins/ (the build tree, where build/linux/bin/ostrel sits
+//      beside build/linux/plugins/), then the install tree, PREFIX/lib/vst/ for the VST 2
+//      plug-in and PREFIX/lib/ostrel/ for the Audio Unit beside PREFIX/bin/ostrel: the
+//      plug-in built or installed together with this renderer;
+//   4. for the VST 2 plug-in, where Linux hosts look: every folder of LXVST_PATH, then of
+//      VST_PATH (colon-separated), ~/.lxvst, ~/.vst, /usr/local/lib/vst, /usr/lib/vst.
 // A path given by option or environment must exist; the renderer does not then look further.
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::tool {
 
@@ -22,9 +25,13 @@ struct PluginKind {
   std::string_view fileName;             // the built library
   std::string_view environmentVariable;  // overrides the search
   std::string_view installFolder;        // relative to the executable's folder
+  bool inHostFolders;                    // also searched where hosts look for VST 2 plug-ins
 };
 
 const PluginKind& pluginKind(PluginFormat format);
+
+// The folders searched, in order, after the option and the variable.
+std::vector<std::filesystem::path> pluginSearchFolders(PluginFormat format);
 
 // Throws a ToolError naming every place it looked if the library is not found.
 std::filesystem::path locatePlugin(PluginFormat format,

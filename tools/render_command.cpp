@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,11 +12,12 @@
 #include "tools/au_host.h"
 #include "tools/automation.h"
 #include "tools/demo_signal.h"
-#include "tools/interrupt_guard.h"
+#include "tools/interrupt_cleanup.h"
 #include "tools/output_format.h"
 #include "tools/plugin_library.h"
 #include "tools/progress_bar.h"
-#include "tools/replacement_file.h"
+#include "tools/output_target.h"
+#include "tools/parameter_names.h"
 #include "tools/signal_meter.h"
 #include "tools/tool_error.h"
 #include "tools/vst2_host.h"
@@ -29,6 +31,16 @@ std::unique_ptr<AudioSource> openSource(const RenderOptions& options) {
   return std::make_unique<DemoSource>();
 }
 
+// More than a mono or stereo file says without one: the WAV header must then carry a mask.
+bool needsChannelMask(const SoundMetadata& metadata, int channels) {
+  if (metadata.ambisonic) return true;
+  const std::vector<int>& map = metadata.channelMap;
+  if (map.empty()) return false;
+  if (channels == 1) return map[0] != SF_CHANNEL_MAP_MONO && map[0] != SF_CHANNEL_MAP_CENTER;
+  if (channels == 2) return map != std::vector<int>{SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT};
+  return true;
+}
+
 PluginFormat choosePluginFormat(const RenderOptions& options, int channels) {
   const PluginFormat via =
       options.via.value_or(channels == 2 ? PluginFormat::kVst2 : PluginFormat::kAudioUnit);
@@ -38,6 +50,10 @@ PluginFormat choosePluginFormat(const RenderOptions& options, int channels) {
                     " (leave out --via vst2, or use --via au)");
   if (via == PluginFormat::kAudioUnit && options.precision == Precision::kDouble)
     throw ToolError("--precision double: the Audio Unit has only a single-precision path");
+  if (via == PluginFormat::kAudioUnit && options.blockFrames > kMaxAudioUnitBlockFrames)
+    throw ToolError("--block " + std::to_string(options.blockFrames) + ": the Audio Unit takes at most " +
+                    std::to_string(kMaxAudioUnitBlockFrames) + " frames per call (the VST 2 plug-in up to " +
+                    std::to_string(kMaxBlockFrames) + ")");
   return via;
 }
 
@@ -68,7 +84,7 @@ struct Meters {
 template <class Sample>
 std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& writer,
                        const std::vector<ParameterChange>& changes, std::int32_t blockFrames,
-                       ProgressBar& progress, Meters& meters, const InterruptGuard& interrupt) {
+                       ProgressBar& progress, Meters& meters) {
   const int channels = source.channels();
   const std::size_t width = static_cast<std::size_t>(channels);
   std::vector<Sample> interleaved(static_cast<std::size_t>(blockFrames) * width);
@@ -98,32 +114,61 @@ std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& w
     writer.write(interleaved.data(), got);
     position += got;
     progress.update(position);
-    interrupt.check();
   }
   return position;
 }
 
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", value);
+  return text;
+}
+
+// A change at frame 0 takes the place of the option's value before the first sample.
+void warnAboutOverrides(const RenderOptions& options, const std::vector<ParameterChange>& changes,
+                        std::ostream& warnings) {
+  for (const ParameterChange& change : changes) {
+    if (change.frame != 0 || !options.parameters[change.parameter]) continue;
+    const ParameterSpec& parameter = kParameters[change.parameter];
+    warnings << "ostrel: warning: " << change.point->where << ": " << parameter.name << " "
+             << change.value << " at the start replaces --" << optionName(parameter) << " "
+             << *options.parameters[change.parameter] << "\n";
+  }
+}
+
+void warnAboutChangesPastTheEnd(const std::vector<ParameterChange>& changes, std::int64_t frames,
+                                int sampleRate, std::ostream& warnings) {
+  for (const ParameterChange& change : changes) {
+    if (change.frame < frames || frames == 0) continue;
+    warnings << "ostrel: warning: " << change.point->where << ": the change of "
+             << kParameters[change.parameter].name << " at " << seconds(change.point->seconds)
+             << " comes after the end of the input (" << seconds(static_cast<double>(frames) / sampleRate)
+             << ") and has no effect\n";
+  }
+}
+
 }  // namespace
 
-RenderReport render(const RenderOptions& options) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  // First, so that it goes last: a held Ctrl-C ends the process only after the cleanup.
-  const InterruptGuard interrupt;
+RenderReport render(const RenderOptions& options, std::ostream& warnings) {
+  // First: from here on Ctrl-C ends the render at once, removing the temporary output file.
+  const InterruptCleanup interruptCleanup;
 
   const std::vector<AutomationPoint> automation =
       options.automation ? readAutomationFile(*options.automation) : std::vector<AutomationPoint>{};
+  // Before the input: a folder that cannot be written fails at once, not after a long read.
+  OutputTarget target(options.output);
   const std::unique_ptr<AudioSource> source = openSource(options);
   const int channels = source->channels();
   const int sampleRate = source->sampleRate();
   const PluginFormat via = choosePluginFormat(options, channels);
-  const int format = chooseOutputFormat(
-      {options.output, options.sampleFormat, source->fileFormat(), channels, sampleRate});
+  const SoundMetadata metadata = source->metadata();
+  const int format = chooseOutputFormat({options.output, options.fileType, options.sampleFormat,
+                                         source->fileFormat(), channels, sampleRate,
+                                         needsChannelMask(metadata, channels)});
   const std::vector<ParameterChange> changes = scheduleChanges(automation, sampleRate);
+  warnAboutOverrides(options, changes, warnings);
 
-  ReplacementFile replacement(options.output);
-  AudioFileWriter writer(replacement.temporaryPath(), options.output.string(), format, channels,
-                         sampleRate);
+  AudioFileWriter writer(target.fd(), target.name(), format, channels, sampleRate, metadata);
 
   const PluginLibrary library(locatePlugin(via, options.plugin), pluginKind(via).label);
   std::unique_ptr<EffectHost> host = openInstance(
@@ -133,13 +178,18 @@ RenderReport render(const RenderOptions& options) {
       host->setParameter(parameter.index, *value);
   ProgressBar progress(source->frames().value_or(0), !options.quiet);
   Meters meters;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
   const std::int64_t frames =
       options.precision == Precision::kSingle
-          ? runFrames<float>(*source, *host, writer, changes, options.blockFrames, progress, meters, interrupt)
-          : runFrames<double>(*source, *host, writer, changes, options.blockFrames, progress, meters, interrupt);
+          ? runFrames<float>(*source, *host, writer, changes, options.blockFrames, progress, meters)
+          : runFrames<double>(*source, *host, writer, changes, options.blockFrames, progress, meters);
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  source->checkComplete(frames);
   host.reset();  // suspend and close, as a DAW does once playback has ended
   writer.close();
-  replacement.commit();
+  target.commit();
+  warnAboutChangesPastTheEnd(changes, frames, sampleRate, warnings);
 
   return {options.output,
           std::string(sampleFormatName(format)),
@@ -152,8 +202,9 @@ RenderReport render(const RenderOptions& options) {
           meters.in.rms(),
           meters.out.peak(),
           meters.out.rms(),
+          meters.in.nonFinite(),
           writer.clippedSamples(),
-          std::chrono::duration<double>(Clock::now() - start).count()};
+          elapsed};
 }
 
 }  // namespace ostrel::tool

@@ -15,16 +15,19 @@ namespace ostrel::tool {
 
 inline constexpr std::int32_t kDefaultBlockFrames = 512;
 inline constexpr std::int32_t kMaxBlockFrames = 1 << 20;
+// The Audio Unit refuses a larger maximum number of frames per render call.
+inline constexpr std::int32_t kMaxAudioUnitBlockFrames = 1 << 16;
 
 struct RenderOptions {
-  std::optional<std::filesystem::path> input;  // nullopt: the built-in demo signal
-  std::filesystem::path output;
+  std::optional<std::filesystem::path> input;  // nullopt: the built-in demo signal; "-": standard input
+  std::filesystem::path output;                // "-": standard output
   std::array<std::optional<float>, kNumParameters> parameters;  // unset: the plug-in's default
   Precision precision = Precision::kSingle;
   std::optional<PluginFormat> via;  // unset: VST 2 for stereo, Audio Unit otherwise
   std::optional<std::filesystem::path> plugin;
   std::int32_t blockFrames = kDefaultBlockFrames;
   std::optional<std::string> sampleFormat;
+  std::optional<std::string> fileType;  // a --type name: OUT's file type whatever its name
   std::optional<std::filesystem::path> automation;
   bool quiet = false;
 };

@@ -18,9 +18,10 @@ struct RenderReport {
   std::int64_t frames;
   int channels;
   int sampleRate;
-  double peakIn, rmsIn, peakOut, rmsOut;
+  double peakIn, rmsIn, peakOut, rmsOut;  // over the finite samples
+  std::int64_t nonFiniteIn;                // NaN and infinite input samples, read as silence
   std::int64_t clippedSamples;
-  double elapsedSeconds;
+  double elapsedSeconds;  // of the processing loop: reading, processing, writing
 };
 
 }  // namespace ostrel::tool

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     ChannelCounts, AudioUnitRenderTest,
     testing::Values(AudioUnitCase{"Mono", 1, {}, ParameterValues{}},
                     AudioUnitCase{"SixChannels", 6, {"--downrez", "0.3", "--bright", "0.4", "--bassis", "0.6", "--output", "0.8", "--block", "300"}, ParameterValues{0.3f, 0.4f, 0.6f, 0.8f}},
-                    AudioUnitCase{"StereoForced", 2, {"--via", "au", "--block", "64"}, ParameterValues{}}),
+                    AudioUnitCase{"StereoForced", 2, {"--via", "au", "--block", "64"}, ParameterValues{}},
+                    AudioUnitCase{"LargestBlock", 3, {"--block", "65536"}, ParameterValues{}}),
     [](const testing::TestParamInfo<AudioUnitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

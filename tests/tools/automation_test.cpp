@@ -32,10 +32,12 @@ class AutomationTest : public testing::Test {
     arguments.insert(arguments.end(), options.begin(), options.end());
     const RunResult run = runOstrel(arguments);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
+    warnings = run.err;
     return convert<float>(readAudio(folder / "out.wav").samples);
   }
 
   const ScratchFolder folder;
+  std::string warnings;  // of the last render
   const Planar<float> input = convert<float>(makeTestSignal(2, kFrames));
 };
 
@@ -78,11 +80,16 @@ TEST_F(AutomationTest, ChangesLandOnTheirFramesInsideBlocks) {
   std::vector<ParameterSegment> late = segments;
   late[1].frame += 1;
   EXPECT_EQ(firstDifference(processStereoReference(input, kRate, late), got), 441);
+  EXPECT_EQ(warnings, "ostrel: warning: " + (folder / "automation.txt").string() +
+                          ":2: Bassis 0.7 at the start replaces --bassis 0.1\n");
 }
 
-TEST_F(AutomationTest, ChangesPastTheEndAreHarmless) {
-  const Planar<float> got = renderWith("100 Output 0.25\n", {});
+TEST_F(AutomationTest, ChangesPastTheEndAreHarmlessButSaidToBe) {
+  const Planar<float> got = renderWith("0.2 Bright 0.618034\n100 Output 0.25\n", {});
   EXPECT_EQ(firstDifference(processStereoReference(input, kRate, {{0, ParameterValues{}}}), got), -1);
+  EXPECT_EQ(warnings, "ostrel: warning: " + (folder / "automation.txt").string() +
+                          ":2: the change of Output at 100.000 s comes after the end of the input (0.272 s) "
+                          "and has no effect\n");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,7 @@ bool haveAudioUnit() { return *kAudioUnitPluginPath != '\0'; }
 TEST(Demo, RendersSecondsOfStereoAndSummarisesOnOneLine) {
   if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
   const ScratchFolder folder;
-  const RunResult run = runOstrel({"render", (folder / "demo.wav").string()});
+  const RunResult run = runOstrel({"render", "--demo", (folder / "demo.wav").string()});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");  // no terminal here, so no progress bar
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
@@ -52,8 +54,8 @@ TEST(Demo, IsTheSameOnEveryRunAndQuietPrintsNothing) {
   const ScratchFolder folder;
   // The demo is generated, and every fresh process seeds its one instance alike: two renders
   // are the same file, byte for byte.
-  const RunResult first = runOstrel({"render", (folder / "a.wav").string(), "--quiet"});
-  const RunResult second = runOstrel({"render", (folder / "b.wav").string(), "-q"});
+  const RunResult first = runOstrel({"render", "--demo", (folder / "a.wav").string(), "--quiet"});
+  const RunResult second = runOstrel({"render", "-q", "--demo", (folder / "b.wav").string()});
   ASSERT_EQ(first.exitStatus, 0) << first.err;
   ASSERT_EQ(second.exitStatus, 0) << second.err;
   EXPECT_EQ(first.out + first.err + second.out + second.err, "");
@@ -95,8 +97,8 @@ TEST(Info, AudioUnitShowsVersionAndParameterInformation) {
 TEST(CommandLine, HelpAndVersion) {
   const RunResult help = runOstrel({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_NE(help.out.find("render"), std::string::npos);
-  EXPECT_NE(help.out.find("info"), std::string::npos);
+  for (const char* part : {"ostrel render IN OUT", "ostrel render --demo OUT", "ostrel info", "'ostrel render --help'"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part << " missing in:\n" << help.out;
   const RunResult renderHelp = runOstrel({"render", "--help"});
   EXPECT_EQ(renderHelp.exitStatus, 0);
   for (const ParameterSpec& parameter : kParameters) {
@@ -104,10 +106,80 @@ TEST(CommandLine, HelpAndVersion) {
     std::transform(option.begin(), option.end(), option.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
   }
+  EXPECT_NE(renderHelp.out.find("--block N                  frames per processing call, 1 to 1048576 (the Audio Unit: to 65536; default 512)"),
+            std::string::npos) << renderHelp.out;
   const RunResult version = runOstrel({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out.rfind("ostrel ", 0), 0u) << version.out;
 }
+
+TEST(CommandLine, AloneItPrintsUsageOnStandardError) {
+  const RunResult run = runOstrel({});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("Usage: ostrel render IN OUT", 0), 0u) << run.err;
+}
+
+// Every option the help lists is in the README's table, spelt as the help spells it.
+TEST(CommandLine, TheReadmeDescribesEveryOption) {
+  const std::string readme = readText(std::filesystem::path(kSourceFolder) / "README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const char* command : {"render", "info"}) {
+    const std::string help = runOstrel({command, "--help"}).out;
+    for (std::size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
+      const std::size_t start = help.find("--", at);
+      const std::string option = help.substr(start, help.find_first_of(" \n", start) - start);
+      if (option == "--help") continue;
+      EXPECT_NE(readme.find("`" + option), std::string::npos) << option << " (" << command << ") is not in the README";
+    }
+  }
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "-take.wav", makeTestSignal(2, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult run = runOstrel({"render", "-q", "--", "-take.wav", "--demo.wav"}, {}, folder.path());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(readAudio(folder / "--demo.wav").samples[0].size(), 2000u);
+}
+
+struct SummaryCase {
+  const char* name;
+  std::int64_t frames;
+  double value;                        // every sample, or the test signal if 0
+  std::vector<std::string> expected;   // in the line
+  std::vector<std::string> forbidden;  // nowhere in it
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
+
+class SummaryTest : public testing::TestWithParam<SummaryCase> {};
+
+TEST_P(SummaryTest, TheLineIsSane) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const SummaryCase& test = GetParam();
+  const ScratchFolder folder;
+  Planar<double> signal = makeTestSignal(2, test.frames);
+  if (test.value != 0.0)
+    for (std::vector<double>& channel : signal) std::fill(channel.begin(), channel.end(), test.value);
+  if (std::isnan(test.value)) signal[0][0] = 0.5;  // something finite to measure besides
+  writeAudio(folder / "in.wav", signal, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult run = runOstrel({"render", (folder / "in.wav").string(), (folder / "out.wav").string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  // After the output's name, which is the test's own.
+  const std::string line = run.out.substr(run.out.find("out.wav") + 7);
+  for (const std::string& part : test.expected) EXPECT_NE(line.find(part), std::string::npos) << part << " missing in: " << line;
+  for (const std::string& part : test.forbidden) EXPECT_EQ(line.find(part), std::string::npos) << part << " in: " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SummaryTest,
+    testing::Values(SummaryCase{"OneFrame", 1, 0.0, {": 1 frame (0.000 s"}, {"frames", " 0.0x"}},
+                    // A level of -323.6 dBFS is no figure worth printing.
+                    SummaryCase{"AlmostSilence", 4000, 6.6e-17, {"peak < -200 -> ", "RMS < -200 -> "}, {"-32", "nan"}},
+                    SummaryCase{"NaN", 4000, std::nan(""), {"7999 NaN or infinite input samples read as silence", "peak -6.0 ->"}, {"nan"}}),
+    [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrel::test

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,9 +20,10 @@ namespace {
 constexpr const char* kPrecious = "an earlier render that must survive\n";
 
 // In the arguments, "{dir}" stands for the test's folder. The folder holds a valid stereo
-// in.wav, a mono mono.wav, a FLAC file cut off in the middle (cut.flac), a text file notes.txt,
-// an automation file per case (auto.txt) and the existing output out.wav (or whatever `output`
-// names).
+// in.wav, a mono mono.wav, a FLAC file cut off in the middle (cut.flac), a WAV file whose
+// header announces more than it holds (cut.wav), a WAV file of 0 Hz (zero-rate.wav), a text
+// file notes.txt, an automation file per case (auto.txt) and the existing output out.wav (or
+// whatever `output` names).
 struct FailureCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -35,6 +37,18 @@ struct FailureCase {
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+// A 16-bit stereo WAV header that says 0 Hz, and a little silence.
+std::string zeroRateWav() {
+  const auto field = [](std::uint32_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>((value >> (8 * i)) & 0xFFu);
+    return text;
+  };
+  const std::string data(400, '\0');
+  return "RIFF" + field(36 + 400, 4) + "WAVEfmt " + field(16, 4) + field(1, 2) + field(2, 2) + field(0, 4) +
+         field(0, 4) + field(4, 2) + field(16, 2) + "data" + field(400, 4) + data;
+}
 
 class RenderFailureTest : public testing::TestWithParam<FailureCase> {};
 
@@ -52,6 +66,10 @@ TEST_P(RenderFailureTest, SaysWhyOnOneLineAndKeepsTheOutput) {
   writeAudio(folder / "cut.flac", makeTestSignal(2, 40000), 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
   const std::string flac = readText(folder / "cut.flac");
   writeText(folder / "cut.flac", flac.substr(0, flac.size() * 3 / 5));
+  writeAudio(folder / "cut.wav", makeTestSignal(2, 8000), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string wav = readText(folder / "cut.wav");
+  writeText(folder / "cut.wav", wav.substr(0, wav.size() * 7 / 16));
+  writeText(folder / "zero-rate.wav", zeroRateWav());
   writeAudio(folder / "mono.wav", makeTestSignal(1, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   writeText(folder / "notes.txt", "not audio\n");
   writeText(folder / "auto.txt", test.automation);
@@ -89,8 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InputNotAudio", {"render", "{dir}/notes.txt", "{dir}/out.wav"}, "cannot read input '{dir}/notes.txt'", kFailed},
         FailureCase{"InputIsAFolder", {"render", "{dir}", "{dir}/out.wav"}, "it is a directory", kFailed},
         FailureCase{"UnknownCommand", {"remix", "{dir}/in.wav", "{dir}/out.wav"}, "unknown command 'remix'", kBadCommandLine},
-        FailureCase{"UnknownOption", render({"--frobnicate"}), "--frobnicate", kBadCommandLine},
-        FailureCase{"TooManyFiles", render({"{dir}/third.wav"}), "FILES", kBadCommandLine},
+        // A forgotten OUT must not make IN the output of anything.
+        FailureCase{"OutputMissing", {"render", "{dir}/in.wav", "--downrez", "0.3"}, "render needs IN and OUT, and was given one file", kBadCommandLine, "", {}, "in.wav"},
+        FailureCase{"NoFiles", {"render", "--downrez", "0.3"}, "render needs IN and OUT (or --demo OUT)", kBadCommandLine},
+        FailureCase{"DemoWithTwoFiles", {"render", "--demo", "{dir}/in.wav", "{dir}/out.wav"}, "render --demo takes one file, OUT, and was given 2", kBadCommandLine},
+        FailureCase{"UnknownOption", render({"--frobnicate"}), "unknown option '--frobnicate' (ostrel render --help lists the options)", kBadCommandLine},
+        FailureCase{"OptionTypo", render({"--downrezz", "0.2"}), "unknown option '--downrezz'; did you mean '--downrez'?", kBadCommandLine},
+        FailureCase{"OptionInCapitals", render({"--Downrez", "0.2"}), "unknown option '--Downrez'; did you mean '--downrez'?", kBadCommandLine},
+        FailureCase{"UnknownShortOption", render({"-d"}), "unknown option '-d'", kBadCommandLine},
+        FailureCase{"FlagWithValue", render({"--quiet=yes"}), "--quiet takes no value", kBadCommandLine},
+        FailureCase{"UnknownFileType", render({"--type", "mp4"}), "--type: unknown file type 'mp4'", kBadCommandLine},
+        FailureCase{"StandardOutputWithoutType", {"render", "{dir}/in.wav", "-"}, "standard output has no name to tell its file type: give it with --type", kFailed},
+        FailureCase{"TooManyFiles", render({"{dir}/third.wav"}), "render takes two files, IN and OUT, and was given 3", kBadCommandLine},
         FailureCase{"ValueAboveOne", render({"--bright", "1.5"}), "--bright: '1.5' is not a number from 0 to 1", kBadCommandLine},
         FailureCase{"ValueBelowZero", render({"--output", "-0.1"}), "--output: '-0.1'", kBadCommandLine},
         FailureCase{"ValueNotANumber", render({"--downrez", "half"}), "--downrez: 'half'", kBadCommandLine},
@@ -104,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SampleFormatTheFileCannotHold", {"render", "{dir}/in.wav", "{dir}/out.flac", "--format", "float"}, "--format: a .flac file cannot hold float", kFailed, "", {}, "out.flac"},
         FailureCase{"UnknownOutputType", {"render", "{dir}/in.wav", "{dir}/out.xyz"}, "cannot tell the output file type", kFailed, "", {}, "out.xyz"},
         FailureCase{"MonoThroughVst2", {"render", "{dir}/mono.wav", "{dir}/out.wav", "--via", "vst2"}, "stereo only", kFailed},
+        FailureCase{"BlockTooLargeForAudioUnit", {"render", "{dir}/mono.wav", "{dir}/out.wav", "--block", "65537"}, "--block 65537: the Audio Unit takes at most 65536 frames per call", kFailed},
         FailureCase{"DoubleThroughAudioUnit", render({"--via", "au", "--precision", "double"}), "--precision double", kFailed},
         FailureCase{"AutomationMissing", render({"--automation", "{dir}/absent.txt"}), "cannot read automation file '{dir}/absent.txt'", kFailed},
         FailureCase{"AutomationUnknownParameter", render({"--automation", "{dir}/auto.txt"}), "auto.txt:2: unknown parameter 'Wobble'", kFailed, "0 Bright 0.5\n1 Wobble 0.5\n"},
@@ -117,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PluginWithoutAudioUnitEntry", {"render", "{dir}/mono.wav", "{dir}/out.wav"}, "exports no OstrelEntry", kFailed, "", {std::string("OSTREL_AU_PLUGIN=") + kNotAPluginLibrary}},
         // A read error half-way: the partial output must not replace the old file.
         FailureCase{"InputCutOffMidway", {"render", "{dir}/cut.flac", "{dir}/out.wav"}, "cannot read input '{dir}/cut.flac'", kFailed, "", {}, "out.wav", true},
+        // libsndfile reads such a file to its end without complaint; the header's count is the promise.
+        FailureCase{"InputShorterThanItsHeader", {"render", "{dir}/cut.wav", "{dir}/out.wav"}, "cannot read input '{dir}/cut.wav': it ends early: its header announces 8000 frames (1.000 s), it holds", kFailed, "", {}, "out.wav", true},
+        FailureCase{"InputOfZeroHertz", {"render", "{dir}/zero-rate.wav", "{dir}/out.wav"}, "cannot read input '{dir}/zero-rate.wav': its header gives no valid sample rate or channel count", kFailed},
         // Rendering a file onto itself is allowed; when it fails the input is untouched.
         FailureCase{"InPlaceFailure", {"render", "{dir}/in.wav", "{dir}/in.wav", "--automation", "{dir}/auto.txt"}, "unknown parameter", kFailed, "0 Gain 1\n", {}, "in.wav"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

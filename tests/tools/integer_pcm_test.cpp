@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IntegerFormatCase{"pcm24", "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24},
                     // WAV holds 8-bit samples unsigned; the steps are the same.
                     IntegerFormatCase{"pcm8", "out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8},
-                    IntegerFormatCase{"pcm32", "out32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 32},
+                    // Past 16 bits a WAV file has the extensible header.
+                    IntegerFormatCase{"pcm32", "out32.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_32, 32},
                     IntegerFormatCase{"pcm16", "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16}),
     [](const testing::TestParamInfo<IntegerFormatCase>& info) { return std::string(info.param.name); });
 
@@ -106,7 +107,7 @@ TEST_F(IntegerPcmTest, SixteenBitInFloatOutKeepsEveryValue) {
 
   const AudioFileContents in = readAudio(folder / "in.wav");
   const AudioFileContents out = readAudio(folder / "out.wav");
-  EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(out.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
   const Planar<float> expected = processStereoReference(convert<float>(in.samples), kRate, {{0, kDoublingValues}});
   for (std::size_t c = 0; c < 2; ++c)
     for (std::size_t i = 0; i < expected[c].size(); ++i)

@@ -1,6 +1,8 @@
-// A render stopped by SIGTERM part-way: the process still ends by that signal, the existing
-// output is untouched and no temporary file is left. The input is a pipe that the test feeds,
-// so the render is certainly under way, and waiting for more input, when the signal comes.
+// A render stopped by a signal: the process still ends by that signal, the existing output is
+// untouched and no temporary file is left. Part-way through, the input is a pipe that the test
+// feeds, so the render is certainly under way when SIGTERM comes; before the start, the input
+// or the automation file is a FIFO that nobody writes, so the renderer waits in open when
+// SIGINT comes.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -115,6 +117,56 @@ TEST(Interrupt, SigtermPartWayKeepsTheOldOutputAndLeavesNothingBehind) {
   EXPECT_EQ(readText(folder / "out.wav"), "an earlier render\n");
   EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
+
+struct BlockedOpenCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "{fifo}" stands for the FIFO, "{dir}" for the folder
+  bool silentStandardInput = false;    // a pipe that stays open and empty
+};
+
+void PrintTo(const BlockedOpenCase& c, std::ostream* out) { *out << c.name; }
+
+class BlockedOpenTest : public testing::TestWithParam<BlockedOpenCase> {};
+
+TEST_P(BlockedOpenTest, CtrlCEndsTheWaitWithinASecond) {
+  const ScratchFolder folder;
+  const std::string fifo = (folder / "never-written").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  writeText(folder / "out.wav", "an earlier render\n");
+  std::vector<std::string> arguments = GetParam().arguments;
+  for (std::string& a : arguments) {
+    if (a == "{fifo}") a = fifo;
+    if (a.rfind("{dir}", 0) == 0) a = folder.path().string() + a.substr(5);
+  }
+  int silentPipe[2];
+  ASSERT_EQ(::pipe2(silentPipe, O_CLOEXEC), 0);
+  RunningOstrel ostrel(arguments, {}, {}, {}, {GetParam().silentStandardInput ? silentPipe[0] : -1, -1});
+  // Long enough to be waiting in open; an early exit is a failure of its own, seen below.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(ostrel.hasEnded()) << ostrel.wait().err;
+
+  ::kill(ostrel.pid(), SIGINT);
+  const auto signalled = std::chrono::steady_clock::now();
+  while (!ostrel.hasEnded() && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(1))
+    std::this_thread::sleep_for(kPoll);
+  const bool endedInTime = ostrel.hasEnded();
+  if (!endedInTime) ::kill(ostrel.pid(), SIGKILL);
+  const RunResult run = ostrel.wait();
+  ::close(silentPipe[0]);
+  ::close(silentPipe[1]);
+
+  EXPECT_TRUE(endedInTime) << "still running a second after SIGINT";
+  EXPECT_EQ(run.signal, SIGINT) << "exit status " << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(readText(folder / "out.wav"), "an earlier render\n");
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"never-written", "out.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, BlockedOpenTest,
+    testing::Values(BlockedOpenCase{"Input", {"render", "{fifo}", "{dir}/out.wav"}},
+                    BlockedOpenCase{"AutomationFile", {"render", "--demo", "{dir}/out.wav", "--automation", "{fifo}"}},
+                    BlockedOpenCase{"StandardInput", {"render", "-", "{dir}/out.wav"}, true}),
+    [](const testing::TestParamInfo<BlockedOpenCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrel::test

@@ -1,15 +1,18 @@
 #include "tests/tools/ostrel_runner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tool_test_paths.h"
 
@@ -17,9 +20,11 @@ extern char** environ;
 
 namespace ostrel::test {
 
-RunningOstrel::RunningOstrel(const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment) {
-  std::vector<std::string> argv{kOstrelBinary};
+RunningOstrel::RunningOstrel(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                             const std::filesystem::path& workingFolder, const std::filesystem::path& binary,
+                             StandardStreams streams) {
+  const std::string program = binary.empty() ? std::string(kOstrelBinary) : binary.string();
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp;
   for (char** e = environ; *e != nullptr; ++e)
@@ -39,13 +44,20 @@ RunningOstrel::RunningOstrel(const std::vector<std::string>& arguments,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (streams.input >= 0)
+    posix_spawn_file_actions_adddup2(&actions, streams.input, STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (streams.output >= 0)
+    posix_spawn_file_actions_adddup2(&actions, streams.output, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, kOstrelBinary, &actions, nullptr, argvPointers.data(), envPointers.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(std::string("cannot run ") + kOstrelBinary);
+  if (spawned != 0) throw std::runtime_error("cannot run " + program);
   pid_ = pid;
 }
 
@@ -65,9 +77,46 @@ RunResult RunningOstrel::wait() {
           readText(capture_ / "stdout"), readText(capture_ / "stderr")};
 }
 
-RunResult runOstrel(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment) {
-  return RunningOstrel(arguments, environment).wait();
+RunResult runOstrel(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                    const std::filesystem::path& workingFolder) {
+  return RunningOstrel(arguments, environment, workingFolder).wait();
+}
+
+RunResult runOstrelThroughPipes(const std::vector<std::string>& arguments, const std::string& input) {
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make pipes");
+  // The renderer may stop reading early (a failure): writing on must not end the test.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGPIPE, &ignore, &previous);
+  RunningOstrel ostrel(arguments, {}, {}, {}, {in[0], out[1]});
+  ::close(in[0]);
+  ::close(out[1]);
+  std::thread feeder([fd = in[1], &input] {
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  std::string received;
+  char buffer[1 << 16];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  feeder.join();
+  sigaction(SIGPIPE, &previous, nullptr);
+  RunResult result = ostrel.wait();
+  result.out = received;
+  return result;
 }
 
 ScratchFolder::ScratchFolder() {

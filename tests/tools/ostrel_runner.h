@@ -31,12 +31,22 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// Descriptors for the child's standard input and output; -1 keeps the default.
+struct StandardStreams {
+  int input = -1;
+  int output = -1;
+};
+
 // ostrel started and not yet waited for. `environment` entries ("NAME=value") are added to the
 // test's own environment, from which every OSTREL_* variable is removed first, so that nothing
-// from outside picks the plug-in. Standard input is /dev/null.
+// from outside picks the plug-in. Standard input is /dev/null. `binary` defaults to the built
+// renderer; `workingFolder` to the test's own. Standard output goes to a capture file unless
+// `streams` names other descriptors.
 class RunningOstrel {
  public:
-  RunningOstrel(const std::vector<std::string>& arguments, const std::vector<std::string>& environment);
+  RunningOstrel(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                const std::filesystem::path& workingFolder = {}, const std::filesystem::path& binary = {},
+                StandardStreams streams = {});
   ~RunningOstrel();  // waits, if wait() was not called
   RunningOstrel(const RunningOstrel&) = delete;
   RunningOstrel& operator=(const RunningOstrel&) = delete;
@@ -54,7 +64,12 @@ class RunningOstrel {
 
 // Runs it to the end.
 RunResult runOstrel(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& environment = {});
+                    const std::vector<std::string>& environment = {},
+                    const std::filesystem::path& workingFolder = {});
+
+// Runs it to the end with standard input and standard output both pipes: `input` is written to
+// the one, and what arrives on the other is RunResult::out.
+RunResult runOstrelThroughPipes(const std::vector<std::string>& arguments, const std::string& input);
 
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);

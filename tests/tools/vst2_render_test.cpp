@@ -23,7 +23,7 @@ struct Vst2Case {
   const char* name;
   std::vector<std::string> options;
   ParameterValues values;
-  int fileFormat;  // of both the input and the output
+  int fileFormat;  // of the input; the output has the same samples in an extensible WAV
   bool doublePrecision = false;
 };
 
@@ -66,7 +66,7 @@ TEST_P(Vst2RenderTest, EqualsTheCoreBitForBit) {
   EXPECT_EQ(run.err, "");
 
   const AudioFileContents out = readAudio(folder / "out.wav");
-  EXPECT_EQ(out.format, test.fileFormat);
+  EXPECT_EQ(out.format, SF_FORMAT_WAVEX | (test.fileFormat & SF_FORMAT_SUBMASK));
   EXPECT_EQ(out.sampleRate, kRate);
   ASSERT_EQ(out.samples.size(), 2u);
   ASSERT_EQ(out.samples[0].size(), static_cast<std::size_t>(kFrames));

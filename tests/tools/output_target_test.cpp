@@ -1,0 +1,136 @@
+// What OUT can be besides a plain new file: a symbolic link (written through to its target), a
+// file with a second name (both names see the render), a FIFO or a device (written directly,
+// never replaced), a name as long as the file system allows. And what a user is told when the
+// folder cannot be written or the disk is full.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/ostrel_runner.h"
+#include "tests/tools/test_audio_files.h"
+#include "tool_test_paths.h"
+
+namespace ostrel::test {
+namespace {
+
+class OutputTargetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+    writeAudio(folder / "in.wav", makeTestSignal(2, 3000), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    // The reference: the same render into a plain new file.
+    const RunResult run = runOstrel(render("reference.wav"));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    expected = readText(folder / "reference.wav");
+  }
+
+  std::vector<std::string> render(const std::string& out) const {
+    return {"render", (folder / "in.wav").string(), out.front() == '/' ? out : (folder / out).string(), "-q", "--type", "wav"};
+  }
+
+  bool isLink(const std::string& name) const {
+    struct stat status {};
+    return ::lstat((folder / name).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  }
+
+  const ScratchFolder folder;
+  std::string expected;
+};
+
+TEST_F(OutputTargetTest, SymbolicLinksAreWrittenThroughToTheirTargets) {
+  std::filesystem::create_directory(folder / "takes");
+  writeText(folder / "takes/old.wav", "an earlier render\n");
+  std::filesystem::create_symlink("takes/old.wav", folder / "link.wav");
+  std::filesystem::create_symlink("takes/new.wav", folder / "dangling.wav");
+  std::filesystem::create_symlink("dangling.wav", folder / "chain.wav");
+
+  ASSERT_EQ(runOstrel(render("link.wav")).exitStatus, 0);
+  ASSERT_EQ(runOstrel(render("chain.wav")).exitStatus, 0);
+
+  EXPECT_TRUE(isLink("link.wav") && isLink("dangling.wav") && isLink("chain.wav"));
+  EXPECT_TRUE(readText(folder / "takes/old.wav") == expected);
+  EXPECT_TRUE(readText(folder / "takes/new.wav") == expected);
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"chain.wav", "dangling.wav", "in.wav", "link.wav", "reference.wav", "takes"}));
+  std::vector<std::string> takes;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "takes")) takes.push_back(entry.path().filename());
+  std::sort(takes.begin(), takes.end());
+  EXPECT_EQ(takes, (std::vector<std::string>{"new.wav", "old.wav"}));
+}
+
+TEST_F(OutputTargetTest, BothNamesOfAHardLinkedFileSeeTheRender) {
+  writeText(folder / "a.wav", "an earlier render\n");
+  std::filesystem::create_hard_link(folder / "a.wav", folder / "b.wav");
+  ASSERT_EQ(runOstrel(render("a.wav")).exitStatus, 0);
+  EXPECT_TRUE(readText(folder / "a.wav") == expected);
+  EXPECT_TRUE(readText(folder / "b.wav") == expected);
+  EXPECT_EQ(std::filesystem::hard_link_count(folder / "a.wav"), 2u);
+}
+
+TEST_F(OutputTargetTest, AFifoIsWrittenNotReplaced) {
+  ASSERT_EQ(::mkfifo((folder / "out.fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = readText(folder / "out.fifo"); });
+  const RunResult run = runOstrel(render("out.fifo"));
+  reader.join();
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(received == expected);
+  struct stat status {};
+  ASSERT_EQ(::lstat((folder / "out.fifo").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+TEST_F(OutputTargetTest, ADeviceIsWrittenNotReplaced) {
+  const RunResult run = runOstrel(render("/dev/null"));
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  struct stat status {};
+  ASSERT_EQ(::stat("/dev/null", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+TEST_F(OutputTargetTest, ANameAsLongAsTheFileSystemAllows) {
+  const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+  const std::string name = std::string(static_cast<std::size_t>(limit) - 4, 'n') + ".wav";
+  const RunResult run = runOstrel(render(name));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(readText(folder / name) == expected);
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* output;
+  std::vector<std::string> expectedInMessage;  // any of these
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(OutputRefusalTest, NamesTheCauseInPlainWords) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "in.wav", makeTestSignal(2, 3000), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const RunResult run = runOstrel({"render", (folder / "in.wav").string(), GetParam().output, "--type", "ogg"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err.rfind("ostrel: cannot write output '" + std::string(GetParam().output) + "': ", 0), 0u) << run.err;
+  bool named = false;
+  for (const std::string& words : GetParam().expectedInMessage) named = named || run.err.find(words) != std::string::npos;
+  EXPECT_TRUE(named) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OutputRefusalTest,
+    testing::Values(RefusalCase{"DiskFull", "/dev/full", {"the disk is full\n"}},
+                    // Not writable even for root; a read-only mount in some containers.
+                    RefusalCase{"FolderNotWritable", "/sys/out.ogg", {"cannot create a file in the folder '/sys' (permission denied)", "the file system is read-only"}}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ostrel::test

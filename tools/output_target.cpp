@@ -1,0 +1,146 @@
+#include "tools/output_target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "tools/interrupt_cleanup.h"
+#include "tools/spool_file.h"
+#include "tools/system_error_text.h"
+#include "tools/tool_error.h"
+
+namespace ostrel::tool {
+
+namespace {
+
+constexpr int kNameAttempts = 1000;
+constexpr int kMostLinks = 40;  // as the kernel's own limit: past it, a loop
+constexpr std::size_t kCommonNameLimit = 255;
+
+// Follows symbolic links one at a time, so that a link to a file not yet made names the file it
+// will become.
+std::filesystem::path followLinks(std::filesystem::path path) {
+  for (int i = 0; i < kMostLinks; ++i) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;  // opening it reports the loop
+}
+
+std::size_t nameLimit(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
+}
+
+}  // namespace
+
+OutputTarget::OutputTarget(const std::filesystem::path& out) {
+  if (out == "-") {
+    kind_ = Kind::kStream;
+    name_ = "standard output";
+    if (::isatty(STDOUT_FILENO) == 1) fail("it is a terminal (redirect it to a file or a pipe)");
+    streamFd_ = STDOUT_FILENO;
+    work_ = makeSpoolFile("the output");
+    return;
+  }
+  name_ = '\'' + out.string() + '\'';
+  destination_ = followLinks(out);
+  struct stat existing {};
+  const bool exists = ::stat(destination_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) fail("it is a directory");
+  if (exists && !S_ISREG(existing.st_mode)) {
+    kind_ = Kind::kStream;
+    // A FIFO's open waits for a reader; Ctrl-C still ends the wait (see interrupt_cleanup.h).
+    stream_ = FileDescriptor(::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!stream_) fail(systemErrorText(errno));
+    streamFd_ = stream_.get();
+    work_ = makeSpoolFile("the output");
+    return;
+  }
+  if (exists && existing.st_nlink > 1) kind_ = Kind::kRewrite;
+  makeTemporaryBeside(destination_, exists ? &existing : nullptr);
+}
+
+void OutputTarget::makeTemporaryBeside(const std::filesystem::path& destination, const struct ::stat* existing) {
+  const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
+  // Hidden, and named after the destination so that a leftover is recognisable; the
+  // destination's part is shortened where the whole would pass the file system's name limit.
+  const std::string suffix = ".ostrel-" + std::to_string(::getpid()) + "-";
+  std::string base = destination.filename().string();
+  const std::size_t room = nameLimit(folder) - 1 - suffix.size() - std::to_string(kNameAttempts).size();
+  if (base.size() > room) base.resize(room);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::filesystem::path candidate = folder / ("." + base + suffix + std::to_string(attempt));
+    const SignalsHeld held;  // made and registered for removal as one step
+    // 0666 under the user's umask, as any newly written file would get.
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EEXIST) continue;
+      if (error == EACCES || error == EPERM)
+        fail("cannot create a file in the folder '" + folder.string() + "' (permission denied)");
+      if (error == ENOENT) fail("the folder '" + folder.string() + "' does not exist");
+      fail(systemErrorText(error));
+    }
+    work_ = FileDescriptor(fd);
+    temporary_ = candidate;
+    InterruptCleanup::removeOnInterrupt(temporary_);
+    if (existing != nullptr) {
+      ::fchmod(fd, existing->st_mode & 07777);
+      // Keeps the owner where the user may (root rendering someone's file); else the user's own.
+      [[maybe_unused]] const int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
+    }
+    return;
+  }
+  fail("no free temporary name in the folder '" + folder.string() + "'");
+}
+
+OutputTarget::~OutputTarget() {
+  if (committed_ || temporary_.empty()) return;
+  const SignalsHeld held;
+  ::unlink(temporary_.c_str());
+  InterruptCleanup::removeOnInterrupt({});
+}
+
+void OutputTarget::fail(const std::string& why) const {
+  throw ToolError("cannot write output " + name_ + ": " + why);
+}
+
+void OutputTarget::commit() {
+  if (kind_ == Kind::kStream) {
+    if (::lseek(work_.get(), 0, SEEK_SET) != 0) fail(systemErrorText(errno));
+    const CopyResult copy = copyStream(work_.get(), streamFd_);
+    if (copy.readError != 0) fail("reading back its temporary file: " + systemErrorText(copy.readError));
+    if (copy.writeError != 0) fail(systemErrorText(copy.writeError));
+    committed_ = true;
+    return;
+  }
+  // The data must be on disk before the name points at it, or a crash could leave an empty
+  // file where the old one was.
+  if (::fsync(work_.get()) != 0) fail(systemErrorText(errno));
+  const SignalsHeld held;  // no half-rewritten file, no temporary name forgotten too early
+  if (kind_ == Kind::kRewrite) {
+    FileDescriptor target(::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!target) fail(systemErrorText(errno));
+    if (::lseek(work_.get(), 0, SEEK_SET) != 0) fail(systemErrorText(errno));
+    const CopyResult copy = copyStream(work_.get(), target.get());
+    if (copy.readError != 0) fail("reading back its temporary file: " + systemErrorText(copy.readError));
+    if (copy.writeError != 0) fail(systemErrorText(copy.writeError));
+    if (::fsync(target.get()) != 0 || target.close() != 0) fail(systemErrorText(errno));
+    ::unlink(temporary_.c_str());
+  } else if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    fail(systemErrorText(errno));
+  }
+  InterruptCleanup::removeOnInterrupt({});
+  committed_ = true;
+}
+
+}  // namespace ostrel::tool
