@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks use, if any is missing.
+# Installs every Debian package that the build, the tests, the benchmarks and the release packages
+# use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip, zip and unzip).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   wine wine64 wine32:i386
   ladspa-sdk swh-plugins
   lv2-dev liblilv-dev lilv-utils lv2file sordi
+  dpkg-dev file zip unzip
 )
 
 sudo_cmd=()

@@ -1,0 +1,37 @@
+# What `cmake --install` puts where, and so what the release packages hold: every install rule
+# of the project is here.
+#
+# Linux (PREFIX is /usr/local by default, /usr in the .deb):
+#   PREFIX/bin/ostrel                 the renderer
+#   OSTREL_VST2_INSTALL_DIR/Ostrel.so the VST 2 plug-in, where hosts look: PREFIX/lib/vst
+#   PREFIX/lib/ostrel/OstrelAU.so     the Audio Unit module, loaded by no Linux host but ostrel
+#   PREFIX/share/doc/ostrel/          the read-me
+# The renderer finds the plug-ins installed with it (see tools/plugin_location.h).
+#
+# Windows (the zip): Ostrel64.dll or Ostrel32.dll, and from the 64-bit tree the read-me that
+# says where hosts look for VST 2 plug-ins.
+
+if(WIN32)
+  if(TARGET ostrel_vst2)
+    install(TARGETS ostrel_vst2 LIBRARY DESTINATION . RUNTIME DESTINATION .)
+  endif()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt DESTINATION . RENAME README.txt)
+  endif()
+  return()
+endif()
+
+# For one user, set this to $HOME/.vst (an absolute path is used as it is).
+set(OSTREL_VST2_INSTALL_DIR lib/vst CACHE PATH
+  "Where the VST 2 plug-in is installed (relative to the prefix, or absolute such as $HOME/.vst)")
+
+if(TARGET ostrel)
+  install(TARGETS ostrel RUNTIME DESTINATION bin)
+endif()
+if(TARGET ostrel_vst2)
+  install(TARGETS ostrel_vst2 LIBRARY DESTINATION ${OSTREL_VST2_INSTALL_DIR})
+endif()
+if(TARGET ostrel_au)
+  install(TARGETS ostrel_au LIBRARY DESTINATION lib/ostrel)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/ostrel)

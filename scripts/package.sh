@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the release packages into out/packages/ (or the folder given as the first argument):
+#   ostrel_<version>_amd64.deb     the renderer, the VST 2 plug-in in /usr/lib/vst and the Audio
+#                                  Unit module the renderer uses, from the Linux tree
+#   Ostrel-<version>-windows.zip   Ostrel64.dll, Ostrel32.dll and a read-me, from the MinGW trees
+# Builds whatever is missing first (Release). What each package holds: cmake/install.cmake.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+out=$(realpath -m "${1:-out/packages}")
+mkdir -p "$out"
+jobs=$(nproc)
+
+# The package installs under /usr: the plug-in's folder must be the default, relative one.
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release -DOSTREL_VST2_INSTALL_DIR=lib/vst >/dev/null
+cmake --build build/linux -j "$jobs"
+cpack -G DEB -B "$out/.cpack-deb" --config build/linux/CPackConfig.cmake >/dev/null
+mv "$out"/.cpack-deb/*.deb "$out"/
+
+windows_trees=()
+for target in win64:x86_64 win32:i686; do
+  dir=build/${target%%:*}
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target##*:}.cmake" >/dev/null
+  cmake --build "$dir" -j "$jobs" --target ostrel_vst2
+  windows_trees+=("$PWD/$dir;Ostrel;ALL;/")
+done
+# One zip from both trees: the 64-bit tree's configuration, with the 32-bit tree's files added.
+projects=$(IFS=';'; echo "${windows_trees[*]}")
+cpack -G ZIP -B "$out/.cpack-zip" --config build/win64/CPackConfig.cmake \
+  -D "CPACK_INSTALL_CMAKE_PROJECTS=$projects" >/dev/null
+mv "$out"/.cpack-zip/*.zip "$out"/
+rm -rf "$out/.cpack-deb" "$out/.cpack-zip"
+
+# The zip must hold exactly the two plug-ins and the read-me (the .deb has its own test,
+# package_test, which installs and renders).
+zip=$out/Ostrel-$(sed -n 's/^project(Ostrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows.zip
+held=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+if [ "$held" != "Ostrel32.dll Ostrel64.dll README.txt " ]; then
+  echo "package.sh: $zip holds $held" >&2
+  exit 1
+fi
+ls -1 "$out"/*.deb "$zip"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The README's two installs, into a temporary root and HOME, each then rendering with the
+# installed ostrel, which must find the plug-ins installed with it:
+#   system-wide: PREFIX/bin/ostrel, PREFIX/lib/vst/Ostrel.so, PREFIX/lib/ostrel/OstrelAU.so;
+#   per user:    ~/.local/bin/ostrel, ~/.vst/Ostrel.so, ~/.local/lib/ostrel/OstrelAU.so.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export HOME=$tmp/home
+mkdir -p "$HOME"
+unset OSTREL_VST2_PLUGIN OSTREL_AU_PLUGIN LXVST_PATH VST_PATH
+
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+# OSTREL PLUGIN AUDIO_UNIT: renders the demo through both plug-in formats and checks which files
+# were loaded.
+renders_with() {
+  local ostrel=$1 vst2=$2 au=$3
+  "$ostrel" render --demo "$tmp/demo.wav" -q || fail "$ostrel could not render the demo"
+  "$ostrel" render --demo "$tmp/demo-au.wav" --via au -q || fail "$ostrel could not render through the Audio Unit"
+  [ "$("$ostrel" info | head -n 1)" = "library: $vst2" ] || fail "$ostrel loaded $("$ostrel" info | head -n 1), not $vst2"
+  [ "$("$ostrel" info --via au | head -n 1)" = "library: $au" ] || fail "$ostrel loaded another Audio Unit than $au"
+  rm -f "$tmp/demo.wav" "$tmp/demo-au.wav"
+}
+
+# System-wide, under DESTDIR so that nothing lands outside the temporary folder whatever the
+# build tree was configured with.
+DESTDIR=$tmp/root cmake --install "$build" --prefix /usr/local >/dev/null
+root=$tmp/root/usr/local
+renders_with "$root/bin/ostrel" "$root/lib/vst/Ostrel.so" "$root/lib/ostrel/OstrelAU.so"
+
+# Per user: the README configures OSTREL_VST2_INSTALL_DIR=$HOME/.vst; that the install rules take
+# it is checked on a configured (not built) tree, and the layout it gives is made from the build.
+cmake -S "$source" -B "$tmp/per-user" -DOSTREL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$HOME/.local" \
+  -DOSTREL_VST2_INSTALL_DIR="$HOME/.vst" >/dev/null
+grep -q "$HOME/.vst" "$tmp/per-user/cmake_install.cmake" || fail "OSTREL_VST2_INSTALL_DIR is not an install destination"
+cmake --install "$build" --prefix "$HOME/.local" >/dev/null
+mkdir -p "$HOME/.vst"
+mv "$HOME/.local/lib/vst/Ostrel.so" "$HOME/.vst/"
+renders_with "$HOME/.local/bin/ostrel" "$HOME/.vst/Ostrel.so" "$HOME/.local/lib/ostrel/OstrelAU.so"
+
+# The folders hosts are told about come before ~/.vst.
+mkdir -p "$tmp/host-folder"
+cp "$HOME/.vst/Ostrel.so" "$tmp/host-folder/"
+LXVST_PATH="$tmp/nothing-here:$tmp/host-folder" \
+  renders_with "$HOME/.local/bin/ostrel" "$tmp/host-folder/Ostrel.so" "$HOME/.local/lib/ostrel/OstrelAU.so"
+echo "install_test: both installs render"
