@@ -43,8 +43,8 @@ std::vector<OptionSpec> renderOptionTable() {
     table.push_back({"--" + optionName(parameter), "", "VALUE", parameterHelp(parameter)});
   table.insert(table.end(), {
       {"--precision", "", "single|double", "the VST 2 plug-in's processing path (default single; the Audio Unit has single only)"},
-      {"--block", "", "N", "frames per processing call, 1 to " + std::to_string(kMaxBlockFrames) + " (the Audio Unit: to " +
-                               std::to_string(kMaxAudioUnitBlockFrames) + "; default " + std::to_string(kDefaultBlockFrames) + ")"},
+      {"--block", "", "N", "frames per processing call, 1 to " + std::to_string(kMaxBlockFrames) + " (default " +
+                               std::to_string(kDefaultBlockFrames) + ")"},
       {"--format", "", "NAME", "output samples: " + sampleFormatNames() + " (default: the input's, where OUT's type holds it)"},
       {"--type", "", "TYPE", "OUT's file type: " + fileTypeNames() + " (default: from OUT's extension; needed for '-')"},
       {"--automation", "", "FILE", "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line"},

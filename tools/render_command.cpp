@@ -50,10 +50,6 @@ PluginFormat choosePluginFormat(const RenderOptions& options, int channels) {
                     " (leave out --via vst2, or use --via au)");
   if (via == PluginFormat::kAudioUnit && options.precision == Precision::kDouble)
     throw ToolError("--precision double: the Audio Unit has only a single-precision path");
-  if (via == PluginFormat::kAudioUnit && options.blockFrames > kMaxAudioUnitBlockFrames)
-    throw ToolError("--block " + std::to_string(options.blockFrames) + ": the Audio Unit takes at most " +
-                    std::to_string(kMaxAudioUnitBlockFrames) + " frames per call (the VST 2 plug-in up to " +
-                    std::to_string(kMaxBlockFrames) + ")");
   return via;
 }
 

@@ -15,8 +15,6 @@ namespace ostrel::tool {
 
 inline constexpr std::int32_t kDefaultBlockFrames = 512;
 inline constexpr std::int32_t kMaxBlockFrames = 1 << 20;
-// The Audio Unit refuses a larger maximum number of frames per render call.
-inline constexpr std::int32_t kMaxAudioUnitBlockFrames = 1 << 16;
 
 struct RenderOptions {
   std::optional<std::filesystem::path> input;  // nullopt: the built-in demo signal; "-": standard input

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AudioUnitCase{"Mono", 1, {}, ParameterValues{}},
                     AudioUnitCase{"SixChannels", 6, {"--downrez", "0.3", "--bright", "0.4", "--bassis", "0.6", "--output", "0.8", "--block", "300"}, ParameterValues{0.3f, 0.4f, 0.6f, 0.8f}},
                     AudioUnitCase{"StereoForced", 2, {"--via", "au", "--block", "64"}, ParameterValues{}},
-                    AudioUnitCase{"LargestBlock", 3, {"--block", "65536"}, ParameterValues{}}),
+                    // The largest block the renderer takes: the unit's maximum frames per slice.
+                    AudioUnitCase{"LargestBlock", 3, {"--block", "1048576"}, ParameterValues{}}),
     [](const testing::TestParamInfo<AudioUnitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

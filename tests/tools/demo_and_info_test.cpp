@@ -106,7 +106,7 @@ TEST(CommandLine, HelpAndVersion) {
     std::transform(option.begin(), option.end(), option.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_NE(renderHelp.out.find(option), std::string::npos) << option;
   }
-  EXPECT_NE(renderHelp.out.find("--block N                  frames per processing call, 1 to 1048576 (the Audio Unit: to 65536; default 512)"),
+  EXPECT_NE(renderHelp.out.find("--block N                  frames per processing call, 1 to 1048576 (default 512)"),
             std::string::npos) << renderHelp.out;
   const RunResult version = runOstrel({"--version"});
   EXPECT_EQ(version.exitStatus, 0);

@@ -132,7 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SampleFormatTheFileCannotHold", {"render", "{dir}/in.wav", "{dir}/out.flac", "--format", "float"}, "--format: a .flac file cannot hold float", kFailed, "", {}, "out.flac"},
         FailureCase{"UnknownOutputType", {"render", "{dir}/in.wav", "{dir}/out.xyz"}, "cannot tell the output file type", kFailed, "", {}, "out.xyz"},
         FailureCase{"MonoThroughVst2", {"render", "{dir}/mono.wav", "{dir}/out.wav", "--via", "vst2"}, "stereo only", kFailed},
-        FailureCase{"BlockTooLargeForAudioUnit", {"render", "{dir}/mono.wav", "{dir}/out.wav", "--block", "65537"}, "--block 65537: the Audio Unit takes at most 65536 frames per call", kFailed},
         FailureCase{"DoubleThroughAudioUnit", render({"--via", "au", "--precision", "double"}), "--precision double", kFailed},
         FailureCase{"AutomationMissing", render({"--automation", "{dir}/absent.txt"}), "cannot read automation file '{dir}/absent.txt'", kFailed},
         FailureCase{"AutomationUnknownParameter", render({"--automation", "{dir}/auto.txt"}), "auto.txt:2: unknown parameter 'Wobble'", kFailed, "0 Bright 0.5\n1 Wobble 0.5\n"},
