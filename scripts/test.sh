@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything from scratch and runs every test: the Linux build, the same under the
 # sanitizers, the concurrency test under ThreadSanitizer, the core with its lanes as plain
-# doubles, then the two Windows builds under wine.
+# doubles, then the two Windows builds under wine, and last the release packages from those trees.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -65,3 +65,7 @@ for target in win64:x86_64 win32:i686; do
   # A test gets a second run for that; one that fails twice has really failed.
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2
 done
+
+# The .deb and the Windows zip from the trees just built and tested (the .deb's own test,
+# package_test, ran with the Linux ctest); package.sh checks what the zip holds.
+scripts/package.sh build/packages
