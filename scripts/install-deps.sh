@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests, the benchmarks and the release packages
-# use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip, zip and unzip).
+# use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip check, unzip).
 set -euo pipefail
 
 packages=(
