@@ -1,11 +1,12 @@
-# What `cmake --install` puts where, and so what the release packages hold: every install rule
-# of the project is here.
+# What `cmake --install` puts where, and so what the release packages hold (CPack packages every
+# install rule of the tree).
 #
 # Linux (PREFIX is /usr/local by default, /usr in the .deb):
 #   PREFIX/bin/ostrel                 the renderer
 #   OSTREL_VST2_INSTALL_DIR/Ostrel.so the VST 2 plug-in, where hosts look: PREFIX/lib/vst
 #   PREFIX/lib/ostrel/OstrelAU.so     the Audio Unit module, loaded by no Linux host but ostrel
 #   PREFIX/share/doc/ostrel/          the read-me
+#   PREFIX/lib/lv2/Ostrel.lv2/        the LV2 bundle, whose rules are in lv2/CMakeLists.txt
 # The renderer finds the plug-ins installed with it (see tools/plugin_location.h).
 #
 # Windows (the zip): Ostrel64.dll or Ostrel32.dll, and from the 64-bit tree the read-me that
@@ -22,7 +23,8 @@ if(WIN32)
 endif()
 
 # For one user, set this to $HOME/.vst (an absolute path is used as it is).
-set(OSTREL_VST2_INSTALL_DIR lib/vst CACHE PATH
+# A string, not a path: CMake would make a relative path given on the command line absolute.
+set(OSTREL_VST2_INSTALL_DIR lib/vst CACHE STRING
   "Where the VST 2 plug-in is installed (relative to the prefix, or absolute such as $HOME/.vst)")
 
 if(TARGET ostrel)

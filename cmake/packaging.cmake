@@ -26,8 +26,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)   # libsndfile, the C and C++ runtimes, as linked
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Ostrel lowers the effective sample rate of a signal and reshapes what is left.\n"
-    "This package holds the VST 2 plug-in for Linux hosts (/usr/lib/vst/Ostrel.so),\n"
-    "the renderer ostrel, which runs audio files through it, and the Audio Unit module\n"
+    "This package holds the plug-ins for Linux hosts (VST 2 in /usr/lib/vst), the\n"
+    "renderer ostrel, which runs audio files through them, and the Audio Unit module\n"
     "the renderer uses for channel counts other than stereo.")
 endif()
 include(CPack)

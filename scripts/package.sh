@@ -13,7 +13,7 @@ mkdir -p "$out"
 jobs=$(nproc)
 
 # The package installs under /usr: the plug-in's folder must be the default, relative one.
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release -DOSTREL_VST2_INSTALL_DIR=lib/vst >/dev/null
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release -DOSTREL_VST2_INSTALL_DIR:STRING=lib/vst >/dev/null
 cmake --build build/linux -j "$jobs"
 cpack -G DEB -B "$out/.cpack-deb" --config build/linux/CPackConfig.cmake >/dev/null
 mv "$out"/.cpack-deb/*.deb "$out"/
