@@ -10,6 +10,7 @@ std::string systemErrorText(int error) {
     case ENOSPC: return "the disk is full";
     case EDQUOT: return "the disk quota is used up";
     case EROFS: return "the file system is read-only";
+    case EFBIG: return "the file would grow past the largest size allowed (by the file system, or by ulimit -f)";
     case EACCES:
     case EPERM: return "permission denied";
     case ENOENT: return "no such file or folder";

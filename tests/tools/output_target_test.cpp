@@ -1,11 +1,13 @@
 // What OUT can be besides a plain new file: a symbolic link (written through to its target), a
 // file with a second name (both names see the render), a FIFO or a device (written directly,
 // never replaced), a name as long as the file system allows. And what a user is told when the
-// folder cannot be written or the disk is full.
+// folder cannot be written, the disk is full or a write fails half-way.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sndfile.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +133,35 @@ INSTANTIATE_TEST_SUITE_P(
                     // Not writable even for root; a read-only mount in some containers.
                     RefusalCase{"FolderNotWritable", "/sys/out.ogg", {"cannot create a file in the folder '/sys' (permission denied)", "the file system is read-only"}}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// libsndfile writing a regular file that cannot grow: the system's reason, not libsndfile's
+// "Unspecified internal error." (as an Ogg file on a full disk gave). A file size limit stands
+// in for a full disk; SIGXFSZ, ignored here, stays ignored in the renderer.
+TEST(OutputRefusal, AWriteThatFailsHalfWayNamesTheSystemsReason) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "in.wav", makeTestSignal(2, 5 * 44100), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeText(folder / "out.ogg", "an earlier render\n");
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previousAction {};
+  sigaction(SIGXFSZ, &ignore, &previousAction);
+  rlimit previousLimit{};
+  getrlimit(RLIMIT_FSIZE, &previousLimit);
+  const rlimit small{16384, previousLimit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);  // inherited by the renderer
+  RunningOstrel ostrel({"render", (folder / "in.wav").string(), (folder / "out.ogg").string()}, {});
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  sigaction(SIGXFSZ, &previousAction, nullptr);
+  const RunResult run = ostrel.wait();
+
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "ostrel: cannot write output '" + (folder / "out.ogg").string() +
+                         "': the file would grow past the largest size allowed (by the file system, or by ulimit -f)\n");
+  EXPECT_EQ(readText(folder / "out.ogg"), "an earlier render\n");
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.wav", "out.ogg"}));
+}
 
 }  // namespace
 }  // namespace ostrel::test
