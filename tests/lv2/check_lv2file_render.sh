@@ -16,7 +16,7 @@ mkdir -p "$work"
 "$cmake" --install "$build" --component lv2 --prefix "$work/prefix" >/dev/null
 test -f "$work/prefix/lib/lv2/Ostrel.lv2/ostrel.so"
 
-"$ostrel" render "$work/demo.wav" --format float -q
+"$ostrel" render --demo "$work/demo.wav" --format float -q
 "$ostrel" render "$work/demo.wav" "$work/vst2.wav" --via vst2 --precision single --block 512 \
   --downrez 0.3 --bright 0.5 --bassis 0.6 --output 0.7 -q
 LV2_PATH="$work/prefix/lib/lv2" "$lv2file" --ignore-clipping -b 37 \
