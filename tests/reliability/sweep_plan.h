@@ -76,7 +76,7 @@ inline constexpr float kRates[] = {11025.0f, 11026.0f, 12000.0f, 16000.0f, 22050
 // the subnormal range.
 template <class Sample>
 bool subnormalOnlyFromTheLevel(Sample y, float output) {
-  if (y == 0 || std::fabs(y) >= std::numeric_limits<Sample>::min()) return true;
+  if (y == 0 || !std::isfinite(y) || std::fabs(y) >= std::numeric_limits<Sample>::min()) return true;
   const double gain = levelGain(output);
   return gain > 0.0 && std::fabs(static_cast<double>(y)) / gain >= std::numeric_limits<Sample>::min();
 }
