@@ -284,7 +284,10 @@ class Fuzzer {
         kAudioUnitProperty_CPULoad,           kAudioUnitProperty_PresentationLatency,
         kAudioUnitProperty_LastRenderSampleTime};
     const AudioUnitPropertyID id = plain[random_.below(std::size(plain))];
-    const auto scope = static_cast<AudioUnitScope>(random_.below(4));
+    auto scope = static_cast<AudioUnitScope>(random_.below(4));
+    // The SDK copies an empty parameter list from a null pointer (undefined, though harmless on
+    // every C library): seen and reported, and left out here so the run goes on past it.
+    if (id == kAudioUnitProperty_ParameterList) scope = kAudioUnitScope_Global;
     const auto element = static_cast<AudioUnitElement>(random_.chance(0.8) ? 0 : random_.below(3));
     std::vector<unsigned char> buffer(256, 0xA5);
     UInt32 size = static_cast<UInt32>(random_.below(64));
@@ -388,6 +391,7 @@ class Fuzzer {
     }
     const Released ownHostile{hostile};
     const OSStatus status = host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, hostile);
+    log_.back() += ": " + std::to_string(status);
     if (status != noErr) return expectParameters(host, before, "after a refused state");
     // Accepted: whatever it held must now be saved again exactly.
     const auto now = parameters(host);
