@@ -44,6 +44,9 @@ namespace probe {
 namespace {
 
 constexpr float kGuard = -12345.5f;
+// Apple's values for what the framework headers here do not name.
+constexpr AudioUnitPropertyID kCpuLoad = 6, kOfflineRender = 37, kPresentationLatency = 40;
+constexpr AudioFormatFlags kSignedInteger = 1u << 2;
 constexpr std::size_t kGuardFrames = 16;
 
 class Random {
@@ -193,7 +196,7 @@ class Fuzzer {
     if (random_.chance(0.2)) {  // formats the unit cannot process
       switch (random_.below(4)) {
         case 0:
-          f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+          f.mFormatFlags = kSignedInteger | kAudioFormatFlagIsPacked;
           f.mBitsPerChannel = 16;
           f.mBytesPerFrame = f.mBytesPerPacket = 2;
           break;
@@ -280,8 +283,8 @@ class Fuzzer {
         kAudioUnitProperty_TailTime,          kAudioUnitProperty_BypassEffect,
         kAudioUnitProperty_LastRenderError,   kAudioUnitProperty_InPlaceProcessing,
         kAudioUnitProperty_ParameterList,     kAudioUnitProperty_RenderQuality,
-        kAudioUnitProperty_OfflineRender,     kAudioUnitProperty_ShouldAllocateBuffer,
-        kAudioUnitProperty_CPULoad,           kAudioUnitProperty_PresentationLatency,
+        kOfflineRender,     kAudioUnitProperty_ShouldAllocateBuffer,
+        kCpuLoad,           kPresentationLatency,
         kAudioUnitProperty_LastRenderSampleTime};
     const AudioUnitPropertyID id = plain[random_.below(std::size(plain))];
     auto scope = static_cast<AudioUnitScope>(random_.below(4));
