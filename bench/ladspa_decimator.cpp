@@ -1,7 +1,5 @@
 #include "bench/ladspa_decimator.h"
 
-#include <dlfcn.h>
-
 namespace ostrel::bench {
 namespace {
 
@@ -11,11 +9,8 @@ enum DecimatorPort : unsigned long { kBitDepth = 0, kRate = 1, kInput = 2, kOutp
 }  // namespace
 
 LadspaDecimator::LadspaDecimator(const std::string& path, double sampleRate)
-    : rate_(static_cast<LADSPA_Data>(sampleRate)) {
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) return;
-  const auto entry =
-      reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
+    : library_(path), rate_(static_cast<LADSPA_Data>(sampleRate)) {
+  const auto entry = library_.function<LADSPA_Descriptor_Function>("ladspa_descriptor");
   descriptor_ = entry != nullptr ? entry(0) : nullptr;
   if (descriptor_ == nullptr) return;
   for (LADSPA_Handle& instance : instance_) {
@@ -30,7 +25,6 @@ LadspaDecimator::LadspaDecimator(const std::string& path, double sampleRate)
 LadspaDecimator::~LadspaDecimator() {
   for (LADSPA_Handle instance : instance_)
     if (instance != nullptr) descriptor_->cleanup(instance);
-  if (library_ != nullptr) dlclose(library_);
 }
 
 void LadspaDecimator::run(const float* const* input, float* const* output, std::uint32_t frames) {

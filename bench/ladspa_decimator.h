@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/loader/plugin_library.h"
+
 namespace ostrel::bench {
 
 class LadspaDecimator {
@@ -26,7 +28,7 @@ class LadspaDecimator {
   void run(const float* const* input, float* const* output, std::uint32_t frames);
 
  private:
-  void* library_ = nullptr;
+  loader::PluginLibrary library_;
   const LADSPA_Descriptor* descriptor_ = nullptr;
   LADSPA_Handle instance_[2]{};
   LADSPA_Data bitDepth_ = 24.0f;

@@ -1,7 +1,5 @@
 #include "bench/vst2_plugin.h"
 
-#include <dlfcn.h>
-
 #include "platform/vst2/opcodes.h"
 #include "vst/ostrel.h"
 
@@ -19,9 +17,7 @@ std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t, st
 }  // namespace
 
 Vst2Plugin::Vst2Plugin(const std::string& path, double sampleRate, std::int32_t maxBlockSize) {
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) return;
-  const auto main = reinterpret_cast<PluginMain>(dlsym(library_, "VSTPluginMain"));
+  const auto main = library_.emplace(path).function<PluginMain>("VSTPluginMain");
   setUp(main != nullptr ? main(hostCallback) : nullptr, sampleRate, maxBlockSize);
 }
 
@@ -45,7 +41,6 @@ Vst2Plugin::~Vst2Plugin() {
     effect_->dispatcher(effect_, vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
     effect_->dispatcher(effect_, vst2::effClose, 0, 0, nullptr, 0.0f);  // deletes the effect
   }
-  if (library_ != nullptr) dlclose(library_);
 }
 
 }  // namespace ostrel::bench

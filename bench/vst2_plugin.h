@@ -5,9 +5,11 @@
 // through the record's pointers.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/vector_path.h"
+#include "platform/loader/plugin_library.h"
 #include "platform/vst2/aeffect.h"
 
 namespace ostrel::bench {
@@ -37,7 +39,7 @@ class Vst2Plugin {
  private:
   void setUp(vst2::AEffect* effect, double sampleRate, std::int32_t maxBlockSize);
 
-  void* library_ = nullptr;
+  std::optional<loader::PluginLibrary> library_;  // none for an instance made in process
   vst2::AEffect* effect_ = nullptr;
 };
 

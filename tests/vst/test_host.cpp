@@ -15,14 +15,31 @@ std::intptr_t hostCallback(void* effect, std::int32_t opcode, std::int32_t /*ind
   return opcode == host_op::kVersion ? hostLog().versionAnswer : 0;
 }
 
-PluginLibrary& plugin() {
-  static PluginLibrary library(builtPluginPath());
+#ifdef _WIN32
+// A Unix path when the tests run under wine, which shows the Unix root as drive Z:.
+const std::string& builtPluginPath() {
+  static const std::string path = [] {
+    std::string p = OSTREL_PLUGIN_PATH;
+    if (!p.empty() && p.front() == '/') p = "Z:" + p;
+    for (char& c : p)
+      if (c == '/') c = '\\';
+    return p;
+  }();
+  return path;
+}
+#else
+const std::string& builtPluginPath() {
+  static const std::string path = OSTREL_PLUGIN_PATH;
+  return path;
+}
+#endif
+
+loader::PluginLibrary& plugin() {
+  static loader::PluginLibrary library(builtPluginPath());
   return library;
 }
 
-EntryProc entryPoint(const char* name) {
-  return reinterpret_cast<EntryProc>(plugin().symbol(name));
-}
+EntryProc entryPoint(const char* name) { return plugin().function<EntryProc>(name); }
 
 Instance::Instance(const char* entryName) {
   const EntryProc entry = entryPoint(entryName);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fact_sheet.h"
-#include "plugin_library.h"
+#include "platform/loader/plugin_library.h"
 
 namespace vsthost {
 
@@ -28,8 +28,12 @@ HostLog& hostLog();
 std::intptr_t hostCallback(void* effect, std::int32_t opcode, std::int32_t index,
                            std::intptr_t value, void* ptr, float opt);
 
+// The plug-in this test program was built with: the build tree's path, as the target's system
+// spells it.
+const std::string& builtPluginPath();
+
 // The loaded plug-in, shared by all tests of the program.
-PluginLibrary& plugin();
+loader::PluginLibrary& plugin();
 EntryProc entryPoint(const char* name = "VSTPluginMain");
 
 template <class T>
