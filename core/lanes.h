@@ -82,6 +82,11 @@ template <class Lane>
 struct ChunkStore {
   std::span<Lane> x;
   void operator()(std::size_t i, Lane y) const { x[i] = y; }
+  // The frames of a group lane from frame i on.
+  template <class Group>
+  void storeGroup(std::size_t i, Group y) const {
+    FrameGroup<Group>::store(y, &x[i]);
+  }
 };
 
 }  // namespace detail

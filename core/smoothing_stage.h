@@ -321,8 +321,12 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
         {}, G::gather(newest), G::gather(middle), G::gather(oldest)};
     const Group y = smoothingOutput<kind>(
         G::gather(in), curveAt(G::gather(t), points.middle + points.middle, points), groupNorm);
+    if constexpr (requires { sink.storeGroup(i, y); }) {
+      sink.storeGroup(i, y);  // whole, not frame by frame and packed up again
+    } else {
 #pragma GCC unroll 4
-    for (std::size_t j = 0; j < n; ++j) sink(i + j, G::frame(y, j));
+      for (std::size_t j = 0; j < n; ++j) sink(i + j, G::frame(y, j));
+    }
   }
   for (; i < x.size(); ++i) {
     const Frame in = advance(i);
