@@ -1,7 +1,5 @@
 #include "tools/plugin_library.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "tools/tool_error.h"
@@ -9,19 +7,14 @@
 namespace ostrel::tool {
 
 PluginLibrary::PluginLibrary(const std::filesystem::path& path, std::string_view label)
-    : path_(path), label_(label), handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-  if (handle_ == nullptr) {
-    const char* why = ::dlerror();
+    : path_(path), label_(label), library_(path.string()) {
+  if (!library_.loaded())
     throw ToolError("cannot load the " + std::string(label) + " '" + path.string() +
-                    "': " + (why != nullptr ? why : "unknown reason"));
-  }
+                    "': " + library_.error());
 }
 
-PluginLibrary::~PluginLibrary() { ::dlclose(handle_); }
-
 void* PluginLibrary::symbol(const char* name) const {
-  ::dlerror();
-  void* address = ::dlsym(handle_, name);
+  void* address = library_.symbol(name);
   if (address == nullptr)
     throw ToolError("cannot load the " + std::string(label_) + " '" + path_.string() +
                     "': it exports no " + name);

@@ -1,8 +1,11 @@
 #pragma once
-// A plug-in library opened with dlopen, as a host opens it, and closed when this goes away.
+// A plug-in library opened as a host opens it (platform/loader), for the renderer: a library
+// that cannot be opened, or lacks an export, is a ToolError naming the file and the reason.
 
 #include <filesystem>
 #include <string_view>
+
+#include "platform/loader/plugin_library.h"
 
 namespace ostrel::tool {
 
@@ -10,7 +13,6 @@ class PluginLibrary {
  public:
   // `label` names the kind of plug-in in error messages ("VST 2 plug-in").
   PluginLibrary(const std::filesystem::path& path, std::string_view label);
-  ~PluginLibrary();
 
   PluginLibrary(const PluginLibrary&) = delete;
   PluginLibrary& operator=(const PluginLibrary&) = delete;
@@ -23,7 +25,7 @@ class PluginLibrary {
  private:
   std::filesystem::path path_;
   std::string_view label_;
-  void* handle_;
+  loader::PluginLibrary library_;
 };
 
 }  // namespace ostrel::tool
