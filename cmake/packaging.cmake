@@ -26,8 +26,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)   # libsndfile, the C and C++ runtimes, as linked
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Ostrel lowers the effective sample rate of a signal and reshapes what is left.\n"
-    "This package holds the plug-ins for Linux hosts (VST 2 in /usr/lib/vst), the\n"
-    "renderer ostrel, which runs audio files through them, and the Audio Unit module\n"
-    "the renderer uses for channel counts other than stereo.")
+    "This package holds the plug-ins for Linux hosts (VST 2 in /usr/lib/vst, LV2 in\n"
+    "/usr/lib/lv2/Ostrel.lv2), the renderer ostrel, which runs audio files through\n"
+    "them, and the Audio Unit module the renderer uses for channel counts other than\n"
+    "stereo.")
 endif()
 include(CPack)

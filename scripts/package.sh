@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release packages into out/packages/ (or the folder given as the first argument):
-#   ostrel_<version>_amd64.deb     the renderer, the VST 2 plug-in in /usr/lib/vst and the Audio
-#                                  Unit module the renderer uses, from the Linux tree
+#   ostrel_<version>_amd64.deb     the renderer, the VST 2 plug-in in /usr/lib/vst, the LV2
+#                                  bundle in /usr/lib/lv2 and the Audio Unit module the renderer
+#                                  uses, from the Linux tree
 #   Ostrel-<version>-windows.zip   Ostrel64.dll, Ostrel32.dll and a read-me, from the MinGW trees
 # Builds whatever is missing first (Release). What each package holds: cmake/install.cmake.
 set -euo pipefail
@@ -12,8 +13,9 @@ out=$(realpath -m "${1:-out/packages}")
 mkdir -p "$out"
 jobs=$(nproc)
 
-# The package installs under /usr: the plug-in's folder must be the default, relative one.
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release -DOSTREL_VST2_INSTALL_DIR:STRING=lib/vst >/dev/null
+# The package installs under /usr: the plug-ins' folders must be the default, relative ones.
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release -DOSTREL_VST2_INSTALL_DIR:STRING=lib/vst \
+  -DOSTREL_LV2_INSTALL_DIR:STRING=lib/lv2 >/dev/null
 cmake --build build/linux -j "$jobs"
 cpack -G DEB -B "$out/.cpack-deb" --config build/linux/CPackConfig.cmake >/dev/null
 mv "$out"/.cpack-deb/*.deb "$out"/

@@ -3,6 +3,7 @@
 # installed ostrel, which must find the plug-ins installed with it:
 #   system-wide: PREFIX/bin/ostrel, PREFIX/lib/vst/Ostrel.so, PREFIX/lib/ostrel/OstrelAU.so;
 #   per user:    ~/.local/bin/ostrel, ~/.vst/Ostrel.so, ~/.local/lib/ostrel/OstrelAU.so.
+# In both, an LV2 host must find the bundle (PREFIX/lib/lv2/Ostrel.lv2, ~/.lv2/Ostrel.lv2).
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -11,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp/home
 mkdir -p "$HOME"
-unset OSTREL_VST2_PLUGIN OSTREL_AU_PLUGIN LXVST_PATH VST_PATH
+unset OSTREL_VST2_PLUGIN OSTREL_AU_PLUGIN LXVST_PATH VST_PATH LV2_PATH
 
 fail() { echo "install_test: $*" >&2; exit 1; }
 
@@ -26,21 +27,35 @@ renders_with() {
   rm -f "$tmp/demo.wav" "$tmp/demo-au.wav"
 }
 
+# LV2_PATH BUNDLE: lilv finds Ostrel in BUNDLE; with LV2_PATH empty, on lilv's default path,
+# which includes ~/.lv2.
+lv2_finds() {
+  local bundle
+  bundle=$(if [ -n "$1" ]; then LV2_PATH=$1 lv2info urn:tidewright:ostrel; else lv2info urn:tidewright:ostrel; fi \
+    2>/dev/null | sed -n 's/^[[:space:]]*Bundle: *//p')
+  [ "$bundle" = "file://$2/" ] || fail "an LV2 host finds the bundle at '$bundle', not $2"
+}
+
 # System-wide, under DESTDIR so that nothing lands outside the temporary folder whatever the
 # build tree was configured with.
 DESTDIR=$tmp/root cmake --install "$build" --prefix /usr/local >/dev/null
 root=$tmp/root/usr/local
 renders_with "$root/bin/ostrel" "$root/lib/vst/Ostrel.so" "$root/lib/ostrel/OstrelAU.so"
+lv2_finds "$root/lib/lv2" "$root/lib/lv2/Ostrel.lv2"
 
 # Per user: the README configures OSTREL_VST2_INSTALL_DIR=$HOME/.vst; that the install rules take
 # it is checked on a configured (not built) tree, and the layout it gives is made from the build.
 cmake -S "$source" -B "$tmp/per-user" -DOSTREL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$HOME/.local" \
-  -DOSTREL_VST2_INSTALL_DIR="$HOME/.vst" >/dev/null
+  -DOSTREL_VST2_INSTALL_DIR="$HOME/.vst" -DOSTREL_LV2_INSTALL_DIR="$HOME/.lv2" >/dev/null
 grep -q "$HOME/.vst" "$tmp/per-user/cmake_install.cmake" || fail "OSTREL_VST2_INSTALL_DIR is not an install destination"
+grep -q "$HOME/.lv2/Ostrel.lv2" "$tmp/per-user/lv2/cmake_install.cmake" || fail "OSTREL_LV2_INSTALL_DIR is not an install destination"
 cmake --install "$build" --prefix "$HOME/.local" >/dev/null
 mkdir -p "$HOME/.vst"
 mv "$HOME/.local/lib/vst/Ostrel.so" "$HOME/.vst/"
 renders_with "$HOME/.local/bin/ostrel" "$HOME/.vst/Ostrel.so" "$HOME/.local/lib/ostrel/OstrelAU.so"
+mkdir -p "$HOME/.lv2"
+mv "$HOME/.local/lib/lv2/Ostrel.lv2" "$HOME/.lv2/"
+lv2_finds "" "$HOME/.lv2/Ostrel.lv2"
 
 # The folders hosts are told about come before ~/.vst.
 mkdir -p "$tmp/host-folder"

@@ -17,7 +17,8 @@ cpack -G DEB -B "$tmp/cpack" --config "$build/CPackConfig.cmake" >/dev/null
 deb=$tmp/cpack/ostrel_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); CPack made: $(ls "$tmp/cpack")"
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
-for file in ./usr/bin/ostrel ./usr/lib/vst/Ostrel.so ./usr/lib/ostrel/OstrelAU.so; do
+for file in ./usr/bin/ostrel ./usr/lib/vst/Ostrel.so ./usr/lib/ostrel/OstrelAU.so \
+  ./usr/lib/lv2/Ostrel.lv2/ostrel.so ./usr/lib/lv2/Ostrel.lv2/manifest.ttl ./usr/lib/lv2/Ostrel.lv2/ostrel.ttl; do
   grep -qxF "$file" <<<"$contents" || fail "the package holds no $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libsndfile1 || fail "the package does not depend on libsndfile1"
@@ -28,4 +29,7 @@ ostrel=$tmp/root/usr/bin/ostrel
 "$ostrel" render "$tmp/demo.wav" "$tmp/again.flac" --via au -q || fail "the unpacked ostrel could not render through the Audio Unit"
 [ "$("$ostrel" info | head -n 1)" = "library: $tmp/root/usr/lib/vst/Ostrel.so" ] || fail "it loaded another plug-in: $("$ostrel" info | head -n 1)"
 [ "$("$ostrel" info --via au | head -n 1)" = "library: $tmp/root/usr/lib/ostrel/OstrelAU.so" ] || fail "it loaded another Audio Unit"
+# The LV2 bundle as a host finds it there (lv2file comes with the LV2 tools install-deps.sh installs).
+LV2_PATH=$tmp/root/usr/lib/lv2 lv2file -i "$tmp/demo.wav" -o "$tmp/lv2.wav" urn:tidewright:ostrel >/dev/null \
+  || fail "lv2file could not render through the unpacked LV2 bundle"
 echo "package_test: $(basename "$deb") installs and renders"
