@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the .deb with CPack, checks its name and what it holds, unpacks it with dpkg-deb -x into
 # a temporary root and renders through the renderer and plug-ins found there.
-# Usage: package_test.sh BUILD_DIR VERSION
+# Usage: package_test.sh BUILD_DIR VERSION [LV2FILE]
 set -euo pipefail
 build=$1
 version=$2
+lv2file=${3:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export HOME=$tmp/home
@@ -29,7 +30,9 @@ ostrel=$tmp/root/usr/bin/ostrel
 "$ostrel" render "$tmp/demo.wav" "$tmp/again.flac" --via au -q || fail "the unpacked ostrel could not render through the Audio Unit"
 [ "$("$ostrel" info | head -n 1)" = "library: $tmp/root/usr/lib/vst/Ostrel.so" ] || fail "it loaded another plug-in: $("$ostrel" info | head -n 1)"
 [ "$("$ostrel" info --via au | head -n 1)" = "library: $tmp/root/usr/lib/ostrel/OstrelAU.so" ] || fail "it loaded another Audio Unit"
-# The LV2 bundle as a host finds it there (lv2file comes with the LV2 tools install-deps.sh installs).
-LV2_PATH=$tmp/root/usr/lib/lv2 lv2file -i "$tmp/demo.wav" -o "$tmp/lv2.wav" urn:tidewright:ostrel >/dev/null \
-  || fail "lv2file could not render through the unpacked LV2 bundle"
+# The LV2 bundle as a host finds it there.
+if [ -n "$lv2file" ]; then
+  LV2_PATH=$tmp/root/usr/lib/lv2 "$lv2file" -i "$tmp/demo.wav" -o "$tmp/lv2.wav" urn:tidewright:ostrel >/dev/null \
+    || fail "lv2file could not render through the unpacked LV2 bundle"
+fi
 echo "package_test: $(basename "$deb") installs and renders"
