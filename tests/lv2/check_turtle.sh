@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# lv2_validate (sord_validate over the installed LV2 specifications) on the bundle's Turtle.
-# It may report errors in the specifications' own files, so ours are judged by what they add:
+# lv2_validate (sord_validate over the installed LV2 schemas) on the bundle's Turtle.
+# It may report errors in the schemas' own files, so ours are judged by what they add:
 # no error beyond what a file of one prefix line gives, and no line naming one of our files. Broken
 # copies of ours must be flagged, or the check would prove nothing.
 # Usage: check_turtle.sh LV2_VALIDATE BUNDLE_DIR
@@ -27,7 +27,7 @@ errors() {
 
 echo "@prefix lv2: <http://lv2plug.in/ns/lv2core#> ." >"$work/empty.ttl"
 baseline=$(errors "$work/empty.ttl")
-echo "lv2_validate on a file of one prefix line: $baseline errors (the specifications' own)"
+echo "lv2_validate on a file of one prefix line: $baseline errors (the schemas' own)"
 
 "$validate" "$bundle/manifest.ttl" "$bundle/ostrel.ttl" 2>&1 | grep -v '^Skipping file'
 ours=$(errors "$bundle/manifest.ttl" "$bundle/ostrel.ttl")
@@ -39,7 +39,7 @@ fi
 
 # Each break, a sed script applied to ostrel.ttl, and what it breaks.
 breaks=(
-  's/lv2:DistortionPlugin/lv2:EffectPlugin/|a plug-in class the specifications do not define'
+  's/lv2:DistortionPlugin/lv2:EffectPlugin/|a plug-in class the LV2 schemas do not define'
   's/lv2:index 4 ;/lv2:index "four" ;/|an index that is not an integer'
   '0,/lv2:maximum 1\.0/s//lv2:maximun 1.0/|an undefined property'
   's/lv2:symbol "bright" ;//|a port without a symbol'

@@ -5,7 +5,7 @@
 namespace lv2host {
 
 World::World() {
-  // The build's plug-ins before the system's specifications; a bundle installed for the user
+  // The build's plug-ins before the system's LV2 schemas; a bundle installed for the user
   // or the system is never seen.
   setenv("LV2_PATH", OSTREL_LV2_SEARCH_PATH, 1);
   world_ = lilv_world_new();

@@ -9,7 +9,7 @@
 
 namespace lv2host {
 
-// The lilv world over the build's plug-in folder and the system's LV2 specifications (for
+// The lilv world over the build's plug-in folder and the system's LV2 schemas (for
 // the class hierarchy), and nothing else the machine has installed. Shared by the tests.
 class World {
  public:
