@@ -33,7 +33,7 @@ Ostrel::Ostrel(vst2::audioMasterCallback audioMaster, VectorPath vectorPath)
   canDoubleReplacing(true);
   programsAreChunks(true);
   useDirectProcessingEntries<Ostrel>();
-  vst2::copyText(programName.data(), kDefaultProgramName, vst2::kVstMaxProgNameLen);
+  storeProgramName(kDefaultProgramName);
 }
 
 Ostrel::~Ostrel() = default;
@@ -115,13 +115,22 @@ float Ostrel::getParameter(std::int32_t index) {
   return slot != nullptr ? slot->load(kRelaxed) : 0.0f;
 }
 
+// At most 24 characters, the rest zero, as copyText writes them.
+void Ostrel::storeProgramName(std::string_view name) {
+  constexpr auto kLimit = static_cast<std::size_t>(vst2::kVstMaxProgNameLen);
+  for (std::size_t i = 0; i < programName.size(); ++i)
+    programName[i].store(i < name.size() && i < kLimit ? name[i] : '\0', kRelaxed);
+}
+
 void Ostrel::setProgramName(char* name) {
-  vst2::copyText(programName.data(), vst2::hostText(name, vst2::kVstMaxProgNameLen),
-                 vst2::kVstMaxProgNameLen);
+  storeProgramName(vst2::hostText(name, vst2::kVstMaxProgNameLen));
 }
 
 void Ostrel::getProgramName(char* name) {
-  vst2::copyText(name, programName.data(), vst2::kVstMaxProgNameLen);
+  std::array<char, vst2::kVstMaxProgNameLen + 1> current{};
+  for (std::size_t i = 0; i < current.size(); ++i) current[i] = programName[i].load(kRelaxed);
+  vst2::copyText(name, vst2::hostText(current.data(), vst2::kVstMaxProgNameLen),
+                 vst2::kVstMaxProgNameLen);
 }
 
 void Ostrel::getParameterLabel(std::int32_t index, char* label) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "core/coefficient_cache.h"
 #include "core/parameters.h"
@@ -62,6 +63,7 @@ class Ostrel final : public vst2::AudioEffectX {
   // The slot of a parameter index, or null outside 0..3.
   std::atomic<float>* parameterSlot(std::int32_t index);
   ParameterValues readParameters() const;
+  void storeProgramName(std::string_view name);
   // Called after every change of a parameter or the sample rate.
   void noteSettingsChanged() { settingsGeneration.fetch_add(1, std::memory_order_release); }
   template <class Sample>
@@ -69,7 +71,9 @@ class Ostrel final : public vst2::AudioEffectX {
   template <class Sample>
   void processAfterAChange(Sample** inputs, Sample** outputs, std::int32_t sampleFrames) noexcept;
 
-  std::array<char, vst2::kVstMaxProgNameLen + 1> programName{};
+  // Renamed and read on whichever threads the host likes: each character is an atomic, so a
+  // rename racing a read gives at worst a mix of the two names, never a data race.
+  std::array<std::atomic<char>, vst2::kVstMaxProgNameLen + 1> programName{};
   std::set<std::string, std::less<>> canDoSet;
   // Written by whichever thread the host uses, read once per processing call on the audio
   // thread: atomics, which the processing loads with relaxed order, since for it each value

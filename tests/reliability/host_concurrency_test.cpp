@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -139,8 +140,9 @@ TEST(ConcurrentSaves, EachSaveHoldsAStateThatWasSet) {
   EXPECT_EQ(0u, audio.nonFinite());
 }
 
-// Every control call a host makes from its other threads, racing one audio thread. Checked here:
-// no crash, finite output, saves in range; under ThreadSanitizer, no data race.
+// Every control call a host makes from its other threads, racing one audio thread and each other.
+// Checked here: no crash, finite output, saves in range, names within their limit; under
+// ThreadSanitizer, no data race.
 TEST(ConcurrentHostCalls, RaceWithProcessingWithoutHarm) {
   ASSERT_TRUE(library().loaded()) << library().error();
   const Vst2Instance effect(library());
@@ -180,15 +182,27 @@ TEST(ConcurrentHostCalls, RaceWithProcessingWithoutHarm) {
     for (int i = 0; i < kCalls; ++i) effect.dispatch(vst2::effMainsChanged, 0, i % 2);
     effect.dispatch(vst2::effMainsChanged, 0, 1);
   };
+  std::atomic<int> badNames{0};
   const auto texts = [&] {
     char text[256];
     for (int i = 0; i < kCalls; ++i) {
       effect.dispatch(vst2::effGetParamDisplay, i % 4, 0, text);
       effect.dispatch(vst2::effGetParamName, i % 4, 0, text);
       effect.dispatch(vst2::effCanDo, 0, 0, const_cast<char*>("plugAsSend"));
+      std::memset(text, 0x5A, sizeof text);
+      effect.dispatch(vst2::effGetProgramName, 0, 0, text);
+      if (std::memchr(text, 0, 25) == nullptr || text[25] != 0x5A) ++badNames;
     }
   };
-  runTogether({automation, chunks, rates, mains, texts});
+  const auto names = [&] {
+    char name[40];
+    for (int i = 0; i < kCalls; ++i) {
+      std::snprintf(name, sizeof name, "Take %d of a long session", i);
+      effect.dispatch(vst2::effSetProgramName, 0, 0, name);
+    }
+  };
+  runTogether({automation, chunks, rates, mains, texts, names});
+  EXPECT_EQ(0, badNames.load());
   audio.join();
   EXPECT_GT(audio.calls(), 0u);
   EXPECT_EQ(0u, audio.nonFinite());
