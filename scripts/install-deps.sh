@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config valgrind
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsndfile1-dev
+  libsndfile1-dev libcli11-dev
   mingw-w64 g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 wine32:i386
   ladspa-sdk swh-plugins

@@ -1,14 +1,20 @@
 // ostrel: renders audio files through the built Ostrel plug-ins, loaded as a host loads them.
 // Exit status: 0 on success, 1 when a render or query fails, 2 for a bad command line.
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/command_line.h"
+#include <CLI/CLI.hpp>
+
 #include "tools/info_command.h"
 #include "tools/number_text.h"
+#include "tools/option_suggestion.h"
 #include "tools/output_format.h"
 #include "tools/parameter_names.h"
 #include "tools/render_command.h"
@@ -29,6 +35,24 @@ const std::string kUsage =
     "       ostrel info [--via vst2|au] [--plugin PATH]\n"
     "       ostrel --help | --version\n";
 
+// Wide enough for "--precision single|double".
+constexpr std::size_t kHelpColumn = 29;
+
+// CLI11's help, opening with our usage lines and a paragraph: its own usage line cannot say that
+// IN is left out with --demo. A command's description stays the line the top-level help lists.
+class HelpLayout : public CLI::Formatter {
+ public:
+  HelpLayout(std::string usage, std::string about) : usage_(std::move(usage)), about_(std::move(about)) {
+    column_width(kHelpColumn);
+  }
+  std::string make_description(const CLI::App*) const override { return ""; }
+  std::string make_usage(const CLI::App*, std::string) const override { return usage_ + "\n" + about_ + "\n"; }
+
+ private:
+  std::string usage_;
+  std::string about_;
+};
+
 std::string parameterHelp(const ParameterSpec& parameter) {
   char text[80];
   std::snprintf(text, sizeof text, "%s, 0 to 1 (default %.3f)", std::string(parameter.name).c_str(),
@@ -36,56 +60,20 @@ std::string parameterHelp(const ParameterSpec& parameter) {
   return text;
 }
 
-std::vector<OptionSpec> renderOptionTable() {
-  std::vector<OptionSpec> table{
-      {"--demo", "", "", "render the built-in demo (6 s of chords and drums, 44100 Hz stereo); OUT is the only file"}};
-  for (const ParameterSpec& parameter : kParameters)
-    table.push_back({"--" + optionName(parameter), "", "VALUE", parameterHelp(parameter)});
-  table.insert(table.end(), {
-      {"--precision", "", "single|double", "the VST 2 plug-in's processing path (default single; the Audio Unit has single only)"},
-      {"--block", "", "N", "frames per processing call, 1 to " + std::to_string(kMaxBlockFrames) + " (default " +
-                               std::to_string(kDefaultBlockFrames) + ")"},
-      {"--format", "", "NAME", "output samples: " + sampleFormatNames() + " (default: the input's, where OUT's type holds it)"},
-      {"--type", "", "TYPE", "OUT's file type: " + fileTypeNames() + " (default: from OUT's extension; needed for '-')"},
-      {"--automation", "", "FILE", "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line"},
-      {"--via", "", "vst2|au", "the plug-in format (default vst2 for stereo, au for any other channel count)"},
-      {"--plugin", "", "PATH", "the plug-in library to load instead of the one found by searching"},
-      {"--quiet", "-q", "", "no progress bar and no summary line"},
-      {"--help", "-h", "", "print this help"},
-  });
-  return table;
-}
-
-const std::vector<OptionSpec> kInfoOptions{
-    {"--via", "", "vst2|au", "the plug-in format to describe (default vst2)"},
-    {"--plugin", "", "PATH", "the plug-in library to load instead of the one found by searching"},
-    {"--help", "-h", "", "print this help"},
+// What the user typed, checked once CLI11 has split the command line, so that every value error
+// has one form: "--option: what is wrong". Unset: the option was not given.
+struct RenderArguments {
+  std::vector<std::string> files;
+  bool demo = false;
+  std::array<std::optional<std::string>, kNumParameters> parameters;
+  std::optional<std::string> precision, block, format, type, automation, via, plugin;
+  bool quiet = false;
 };
 
-std::string mainHelp() {
-  return "ostrel " + std::string(kVersion) +
-         ": renders audio through the Ostrel plug-in, loaded through its real entry point.\n\n" + kUsage +
-         "\nIN or OUT '-' is standard input or output. 'ostrel render --help' lists the render options;\n"
-         "'ostrel info' prints what a host sees of the plug-in and which file it loaded.\n";
-}
-
-std::string renderHelp(const std::vector<OptionSpec>& table) {
-  return "Usage: ostrel render IN OUT [options]\n"
-         "       ostrel render --demo OUT [options]\n\n"
-         "Processes IN into OUT through the Ostrel plug-in: stereo through the VST 2 plug-in, any\n"
-         "other channel count through the Audio Unit. IN is read whatever its type; OUT's type comes\n"
-         "from its extension or --type. '-' as IN is standard input, as OUT standard output.\n\n"
-         "Options:\n" +
-         optionHelp(table);
-}
-
-std::string infoHelp() {
-  return "Usage: ostrel info [--via vst2|au] [--plugin PATH]\n\n"
-         "Prints the file it loaded and what a host sees of the plug-in: identity, channels, flags\n"
-         "and every parameter.\n\n"
-         "Options:\n" +
-         optionHelp(kInfoOptions);
-}
+struct InfoArguments {
+  std::vector<std::string> files;
+  std::optional<std::string> via, plugin;
+};
 
 PluginFormat parseVia(const std::string& text) {
   for (const PluginFormat format : {PluginFormat::kVst2, PluginFormat::kAudioUnit})
@@ -93,10 +81,10 @@ PluginFormat parseVia(const std::string& text) {
   throw UsageError("--via: '" + text + "' is not vst2 or au");
 }
 
-RenderOptions toRenderOptions(const ParsedArguments& a) {
+RenderOptions toRenderOptions(const RenderArguments& a) {
   RenderOptions options;
-  const std::vector<std::string>& files = a.operands;
-  if (a.has("--demo")) {
+  const std::vector<std::string>& files = a.files;
+  if (a.demo) {
     if (files.size() != 1)
       throw UsageError(files.empty() ? "render --demo needs OUT, the file to write"
                                      : "render --demo takes one file, OUT, and was given " +
@@ -112,90 +100,169 @@ RenderOptions toRenderOptions(const ParsedArguments& a) {
   options.output = files.back();
 
   for (const ParameterSpec& parameter : kParameters) {
-    const std::string option = "--" + optionName(parameter);
-    if (!a.has(option)) continue;
-    const std::string& text = a.value(option);
-    const std::optional<float> value = parseUnitValue(text);
-    if (!value) throw UsageError(option + ": '" + text + "' is not a number from 0 to 1");
+    const std::optional<std::string>& text = a.parameters[parameter.index];
+    if (!text) continue;
+    const std::optional<float> value = parseUnitValue(*text);
+    if (!value) throw UsageError("--" + optionName(parameter) + ": '" + *text + "' is not a number from 0 to 1");
     options.parameters[parameter.index] = *value;
   }
-  if (a.has("--precision")) {
-    const std::string& precision = a.value("--precision");
-    if (precision == "double")
+  if (a.precision) {
+    if (*a.precision == "double")
       options.precision = Precision::kDouble;
-    else if (precision != "single")
-      throw UsageError("--precision: '" + precision + "' is not single or double");
+    else if (*a.precision != "single")
+      throw UsageError("--precision: '" + *a.precision + "' is not single or double");
   }
-  if (a.has("--block")) {
-    const std::string& text = a.value("--block");
-    const std::optional<std::int64_t> block = parseWholeNumber(text);
+  if (a.block) {
+    const std::optional<std::int64_t> block = parseWholeNumber(*a.block);
     if (!block || *block < 1 || *block > kMaxBlockFrames)
-      throw UsageError("--block: '" + text + "' is not a whole number from 1 to " + std::to_string(kMaxBlockFrames));
+      throw UsageError("--block: '" + *a.block + "' is not a whole number from 1 to " + std::to_string(kMaxBlockFrames));
     options.blockFrames = static_cast<std::int32_t>(*block);
   }
-  if (a.has("--via")) options.via = parseVia(a.value("--via"));
-  if (a.has("--plugin")) options.plugin = a.value("--plugin");
-  if (a.has("--format")) {
-    const std::string& name = a.value("--format");
-    if (!isSampleFormatName(name))
-      throw UsageError("--format: unknown sample format '" + name + "' (choose one of " + sampleFormatNames() + ")");
-    options.sampleFormat = name;
+  if (a.via) options.via = parseVia(*a.via);
+  if (a.plugin) options.plugin = *a.plugin;
+  if (a.format) {
+    if (!isSampleFormatName(*a.format))
+      throw UsageError("--format: unknown sample format '" + *a.format + "' (choose one of " + sampleFormatNames() + ")");
+    options.sampleFormat = *a.format;
   }
-  if (a.has("--type")) {
-    const std::string& name = a.value("--type");
-    if (!isFileTypeName(name))
-      throw UsageError("--type: unknown file type '" + name + "' (choose one of " + fileTypeNames() + ")");
-    options.fileType = name;
+  if (a.type) {
+    if (!isFileTypeName(*a.type))
+      throw UsageError("--type: unknown file type '" + *a.type + "' (choose one of " + fileTypeNames() + ")");
+    options.fileType = *a.type;
   }
-  if (a.has("--automation")) options.automation = a.value("--automation");
-  options.quiet = a.has("--quiet");
+  if (a.automation) options.automation = *a.automation;
+  options.quiet = a.quiet;
   return options;
 }
 
-int run(const std::vector<std::string>& arguments) {
+void addRenderOptions(CLI::App& render, RenderArguments& a) {
+  render.add_option("FILES", a.files)->expected(0, -1)->group("");  // counted in toRenderOptions
+  render.add_flag("--demo", a.demo,
+                  "render the built-in demo (6 s of chords and drums, 44100 Hz stereo); OUT is the only file");
+  for (const ParameterSpec& parameter : kParameters)
+    render.add_option("--" + optionName(parameter), a.parameters[parameter.index], parameterHelp(parameter))
+        ->type_name("VALUE");
+  render.add_option("--precision", a.precision,
+                    "the VST 2 plug-in's processing path (default single; the Audio Unit has single only)")
+      ->type_name("single|double");
+  render.add_option("--block", a.block,
+                    "frames per processing call, 1 to " + std::to_string(kMaxBlockFrames) + " (default " +
+                        std::to_string(kDefaultBlockFrames) + ")")
+      ->type_name("N");
+  render.add_option("--format", a.format,
+                    "output samples: " + sampleFormatNames() + " (default: the input's, where OUT's type holds it)")
+      ->type_name("NAME");
+  render.add_option("--type", a.type,
+                    "OUT's file type: " + fileTypeNames() + " (default: from OUT's extension; needed for '-')")
+      ->type_name("TYPE");
+  render.add_option("--automation", a.automation, "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line")
+      ->type_name("FILE");
+  render.add_option("--via", a.via, "the plug-in format (default vst2 for stereo, au for any other channel count)")
+      ->type_name("vst2|au");
+  render.add_option("--plugin", a.plugin, "the plug-in library to load instead of the one found by searching")
+      ->type_name("PATH");
+  render.add_flag("-q,--quiet", a.quiet, "no progress bar and no summary line");
+}
+
+void addInfoOptions(CLI::App& info, InfoArguments& a) {
+  info.add_option("FILES", a.files)->expected(0, -1)->group("");  // refused by name in run()
+  info.add_option("--via", a.via, "the plug-in format to describe (default vst2)")->type_name("vst2|au");
+  info.add_option("--plugin", a.plugin, "the plug-in library to load instead of the one found by searching")
+      ->type_name("PATH");
+}
+
+// CLI11 keeps what it does not know (allow_extras) rather than answering with a count of files;
+// the first such word is named, with the known option nearest to it.
+void refuseUnknownOptions(const CLI::App& command, const std::string& helpCommand) {
+  const std::vector<std::string> unknown = command.remaining();
+  if (unknown.empty()) return;
+  std::vector<std::string> known;
+  for (const CLI::Option* option : command.get_options())
+    for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
+  throw UsageError(unknownOptionMessage(unknown.front(), known, helpCommand));
+}
+
+int run(std::vector<std::string> arguments) {
   if (arguments.empty()) {
     std::cerr << kUsage;
     return kBadCommandLine;
   }
-  const std::string& command = arguments[0];
-  const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  if (command == "--help" || command == "-h") {
-    std::cout << mainHelp();
-    return 0;
+  // Named as a command, where CLI11 would take it for an unknown option.
+  if (const std::string& first = arguments[0]; first.rfind('-', 0) != 0 && first != "render" && first != "info")
+    throw UsageError("unknown command '" + first + "' (the commands are render and info; see ostrel --help)");
+  // CLI11 2.1 hands what follows "--" inside a command to the top level, so the operands after it
+  // are split off here and given to the command after parsing.
+  const auto dashes = std::find(arguments.begin(), arguments.end(), "--");
+  const std::vector<std::string> afterDashes(dashes == arguments.end() ? dashes : dashes + 1, arguments.end());
+  arguments.erase(dashes, arguments.end());
+
+  CLI::App app("Renders audio through the Ostrel plug-in.", "ostrel");
+  app.formatter(std::make_shared<HelpLayout>(
+      kUsage, "ostrel " + std::string(kVersion) +
+                  ": renders audio through the Ostrel plug-in, loaded through its real entry point.\n"
+                  "IN or OUT '-' is standard input or output. 'ostrel render --help' lists the render options."));
+  app.set_help_flag("-h,--help", "print this help");
+  app.set_version_flag("--version", "ostrel " + std::string(kVersion), "print the version");
+  app.require_subcommand(0, 1);  // so that a file named "info" is a file of render
+  app.allow_extras();
+  // A repeated option keeps its last value; a flag takes no value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
+
+  RenderArguments renderArguments;
+  CLI::App* render = app.add_subcommand("render", "process IN, or the built-in demo, into OUT");
+  render->formatter(std::make_shared<HelpLayout>(
+      "Usage: ostrel render IN OUT [options]\n"
+      "       ostrel render --demo OUT [options]\n",
+      "Processes IN into OUT through the Ostrel plug-in: stereo through the VST 2 plug-in, any\n"
+      "other channel count through the Audio Unit. IN is read whatever its type; OUT's type comes\n"
+      "from its extension or --type. '-' as IN is standard input, as OUT standard output."));
+  addRenderOptions(*render, renderArguments);
+
+  InfoArguments infoArguments;
+  CLI::App* info = app.add_subcommand("info", "print the file it loaded and what a host sees of the plug-in");
+  info->formatter(std::make_shared<HelpLayout>(
+      "Usage: ostrel info [--via vst2|au] [--plugin PATH]\n",
+      "Prints the file it loaded and what a host sees of the plug-in: identity, channels, flags\n"
+      "and every parameter."));
+  addInfoOptions(*info, infoArguments);
+
+  for (CLI::App* command : {render, info}) {
+    command->allow_extras();
+    command->set_help_flag("-h,--help", "print this help");  // again, to come last in the list
   }
-  if (command == "--version") {
-    std::cout << "ostrel " << kVersion << "\n";
-    return 0;
+
+  try {
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 parses from the back
+    app.parse(reversed);
+  } catch (const CLI::Success& helpOrVersion) {
+    return app.exit(helpOrVersion);  // prints the help of the command asked, or the version
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(e.what());
   }
-  if (command == "render") {
-    const std::vector<OptionSpec> table = renderOptionTable();
-    const ParsedArguments parsed = parseArguments(rest, table, "ostrel render --help");
-    if (parsed.has("--help")) {
-      std::cout << renderHelp(table);
-      return 0;
-    }
-    const RenderOptions options = toRenderOptions(parsed);
+  refuseUnknownOptions(app, "ostrel --help");
+  refuseUnknownOptions(*render, "ostrel render --help");
+  refuseUnknownOptions(*info, "ostrel info --help");
+
+  if (render->parsed()) {
+    renderArguments.files.insert(renderArguments.files.end(), afterDashes.begin(), afterDashes.end());
+    const RenderOptions options = toRenderOptions(renderArguments);
     const RenderReport report = ostrel::tool::render(options, std::cerr);
     // With OUT on standard output, the summary goes where the progress bar goes.
     if (!options.quiet) (options.output == "-" ? std::cerr : std::cout) << summaryLine(report) << std::endl;
     return 0;
   }
-  if (command == "info") {
-    const ParsedArguments parsed = parseArguments(rest, kInfoOptions, "ostrel info --help");
-    if (parsed.has("--help")) {
-      std::cout << infoHelp();
-      return 0;
-    }
-    if (!parsed.operands.empty()) throw UsageError("info takes no files, and was given '" + parsed.operands[0] + "'");
-    const PluginFormat format = parsed.has("--via") ? parseVia(parsed.value("--via")) : PluginFormat::kVst2;
+  if (info->parsed()) {
+    infoArguments.files.insert(infoArguments.files.end(), afterDashes.begin(), afterDashes.end());
+    if (!infoArguments.files.empty())
+      throw UsageError("info takes no files, and was given '" + infoArguments.files[0] + "'");
+    const PluginFormat format = infoArguments.via ? parseVia(*infoArguments.via) : PluginFormat::kVst2;
     const std::optional<std::filesystem::path> plugin =
-        parsed.has("--plugin") ? std::optional<std::filesystem::path>(parsed.value("--plugin")) : std::nullopt;
+        infoArguments.plugin ? std::optional<std::filesystem::path>(*infoArguments.plugin) : std::nullopt;
     printPluginInfo(format, plugin, std::cout);
     return 0;
   }
-  if (command.rfind('-', 0) == 0)
-    throw UsageError("unknown option '" + command + "' (the commands are render and info; see ostrel --help)");
-  throw UsageError("unknown command '" + command + "' (the commands are render and info; see ostrel --help)");
+  std::cerr << kUsage;  // only options, or "--" alone
+  return kBadCommandLine;
 }
 
 }  // namespace
@@ -203,13 +270,14 @@ int run(const std::vector<std::string>& arguments) {
 }  // namespace ostrel::tool
 
 int main(int argc, char** argv) {
+  using namespace ostrel::tool;
   try {
-    return ostrel::tool::run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const ostrel::tool::UsageError& e) {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
     std::cerr << "ostrel: " << e.what() << "\n";
-    return 2;
+    return kBadCommandLine;
   } catch (const std::exception& e) {
     std::cerr << "ostrel: " << e.what() << "\n";
-    return 1;
+    return kFailed;
   }
 }

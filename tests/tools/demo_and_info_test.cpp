@@ -144,6 +144,19 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
   EXPECT_EQ(readAudio(folder / "--demo.wav").samples[0].size(), 2000u);
 }
 
+// A word that is also a command's name is a file inside render, and of an option given twice the
+// last one counts, so the two renders below are one file.
+TEST(CommandLine, AFileNamedLikeACommandAndARepeatedOption) {
+  if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "info", makeTestSignal(2, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  const RunResult twice = runOstrel({"render", "-q", "info", "twice.wav", "--bright", "0.9", "--bright", "0.1"}, {}, folder.path());
+  const RunResult once = runOstrel({"render", "-q", "info", "once.wav", "--bright", "0.1"}, {}, folder.path());
+  ASSERT_EQ(twice.exitStatus, 0) << twice.err;
+  ASSERT_EQ(once.exitStatus, 0) << once.err;
+  EXPECT_EQ(readText(folder / "twice.wav"), readText(folder / "once.wav"));
+}
+
 struct SummaryCase {
   const char* name;
   std::int64_t frames;

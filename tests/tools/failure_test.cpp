@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OptionTypo", render({"--downrezz", "0.2"}), "unknown option '--downrezz'; did you mean '--downrez'?", kBadCommandLine},
         FailureCase{"OptionInCapitals", render({"--Downrez", "0.2"}), "unknown option '--Downrez'; did you mean '--downrez'?", kBadCommandLine},
         FailureCase{"UnknownShortOption", render({"-d"}), "unknown option '-d'", kBadCommandLine},
-        FailureCase{"FlagWithValue", render({"--quiet=yes"}), "--quiet takes no value", kBadCommandLine},
+        FailureCase{"FlagWithValue", render({"--quiet=yes"}), "quiet was given a disallowed flag override", kBadCommandLine},
         FailureCase{"UnknownFileType", render({"--type", "mp4"}), "--type: unknown file type 'mp4'", kBadCommandLine},
         FailureCase{"StandardOutputWithoutType", {"render", "{dir}/in.wav", "-"}, "standard output has no name to tell its file type: give it with --type", kFailed},
         FailureCase{"TooManyFiles", render({"{dir}/third.wav"}), "render takes two files, IN and OUT, and was given 3", kBadCommandLine},
