@@ -39,6 +39,44 @@ struct ChunkMemory {
 // stage's arithmetic instead of running alone before it. The head comes back with what it
 // carried. `tail(i, y)` takes the chain's output for frame i; it runs inside the last Bassis
 // instance's loop, so the outputs do not go through the chunk once more.
+namespace detail {
+
+// The chain's last step, the level, then the tail: for one frame, or for a group of them where
+// the tail takes groups (`tail.group(i, y)`).
+template <class Tail, class Frame>
+struct LeveledTail {
+  const Tail& tail;
+  bool levels;
+  double gain;
+
+  void operator()(std::size_t i, Frame y) const {
+    tail(i, levels ? y * allLanes<Frame>(gain) : y);
+  }
+  template <class Group>
+  void group(std::size_t i, Group y) const
+    requires requires { tail.group(i, y); }
+  {
+    tail.group(i, levels ? y * allLanes<Group>(gain) : y);
+  }
+};
+
+template <class Sink, class Group>
+inline constexpr bool kTakesGroups = requires(const Sink& sink, Group y) { sink.group(0, y); };
+
+}  // namespace detail
+
+// The tail for the frames of a chunk when no Bassis instance ends the chain: in groups where
+// the tail takes them.
+template <class Group, class Frame, class Leveled>
+inline void finishUnsmoothed(std::span<Frame> x, const Leveled& leveled) {
+  std::size_t i = 0;
+  if constexpr (detail::kTakesGroups<Leveled, Group>) {
+    constexpr std::size_t n = kFramesPerGroup<Group>;
+    for (; i + n <= x.size(); i += n) leveled.group(i, FrameGroup<Group>::load(&x[i]));
+  }
+  for (; i < x.size(); ++i) leveled(i, x[i]);
+}
+
 template <class Group, class Head, class Tail, class Frame = FrameOf<Group>>
 inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& phases,
                      const BlockCoefficients& c, Head head, const Tail& tail) {
@@ -46,9 +84,7 @@ inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& pha
   const detail::ChunkStore<Frame> store{x};
   const bool brightActs = smoothingActs<Smoothing::kFirstBright>(c);
   const bool bassisActs = smoothingActs<Smoothing::kBassis>(c);
-  const bool levels = c.outputGain < 1.0;
-  const Frame gain = allLanes<Frame>(c.outputGain);
-  const auto leveled = [&](std::size_t i, Frame y) { tail(i, levels ? y * gain : y); };
+  const detail::LeveledTail<Tail, Frame> leveled{tail, c.outputGain < 1.0, c.outputGain};
 
   if (brightActs)
     head = runSmoothingStage<Smoothing::kFirstBright, Group>(x, phases.bright1Phase, m.bright1,
@@ -67,7 +103,7 @@ inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& pha
     runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis2Phase, m.bassis2, c,
                                                  ChunkSample{}, leveled);
   else
-    for (std::size_t i = 0; i < x.size(); ++i) leveled(i, x[i]);
+    finishUnsmoothed<Group>(x, leveled);
   return head;
 }
 

@@ -262,6 +262,8 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
     const Group y = smoothingOutput<kind>(in, curveAt(G::gather(t), twiceMiddle, points), groupNorm);
     if constexpr (kWritesChunk<Sink, Frame>) {
       G::store(y, &x[i]);
+    } else if constexpr (requires { sink.group(i, y); }) {
+      sink.group(i, y);  // the chain's tail, where it takes groups
     } else {
 #pragma GCC unroll 4
       for (std::size_t j = 0; j < n; ++j) sink(i + j, G::frame(y, j));

@@ -30,10 +30,18 @@ constexpr std::int32_t kChunkFrames = 64;
 // right word)`. Each holds the host's pointer array, not the two pointers in it: copied into
 // the object, the pair is read as one sixteen-byte load that the host's two eight-byte stores,
 // made just before the call, cannot forward to.
+// Where a group lane has its own form (core/quad_store.h), `group` finishes its frames from i on.
 struct StoreDitheredFloats {
   float* const* output;
   void operator()(std::int32_t i, SamplePair y, std::uint32_t wordL, std::uint32_t wordR) const {
     storeDithered(y, wordL, wordR, output[0][i], output[1][i]);
+  }
+  template <class Group>
+  void group(std::int32_t i, Group y, const std::uint32_t* wordsL,
+             const std::uint32_t* wordsR) const
+    requires requires(float* p) { storeDithered(y, wordsL, wordsR, p, p); }
+  {
+    storeDithered(y, wordsL, wordsR, output[0] + i, output[1] + i);
   }
 };
 
@@ -43,6 +51,32 @@ struct StoreDoubles {
   void operator()(std::int32_t i, SamplePair y, std::uint32_t, std::uint32_t) const {
     output[0][i] = y.left();
     output[1][i] = y.right();
+  }
+  template <class Group>
+  void group(std::int32_t i, Group y, const std::uint32_t*, const std::uint32_t*) const
+    requires requires(double* p) { storeSamples(y, p, p); }
+  {
+    storeSamples(y, output[0] + i, output[1] + i);
+  }
+};
+
+// The chain's tail for one chunk: frame i (or the group from frame i) finishes with the words
+// the head advanced for it.
+template <class Finish>
+struct ChunkTail {
+  const Finish& finish;
+  std::int32_t start;
+  const std::uint32_t* wordsL;
+  const std::uint32_t* wordsR;
+
+  void operator()(std::size_t i, SamplePair y) const {
+    finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
+  }
+  template <class Group>
+  void group(std::size_t i, Group y) const
+    requires requires { finish.group(0, y, wordsL, wordsR); }
+  {
+    finish.group(start + static_cast<std::int32_t>(i), y, wordsL + i, wordsR + i);
   }
 };
 
@@ -86,9 +120,7 @@ template <class Group, class Sample, class Finish>
     const std::int32_t n = std::min(kChunkFrames, frames - start);
     const StereoHead<Sample> head{input[0] + start, input[1] + start, wordsL.data(),
                                   wordsR.data(), wordL, wordR};
-    const auto tail = [&](std::size_t i, SamplePair y) {
-      finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
-    };
+    const ChunkTail<Finish> tail{finish, start, wordsL.data(), wordsR.data()};
     const StereoHead<Sample> after = runChunk<Group>(
         std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head, tail);
     wordL = after.wordL;
