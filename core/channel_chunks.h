@@ -40,6 +40,24 @@ struct ChannelHead {
   }
 };
 
+// The chain's tail for one chunk: frame i stored with the extended dither of its advanced word;
+// a group of frames (core/quad_store.h) where the group lane has a form of its own.
+struct ChannelTail {
+  float* destination;  // frame 0 of the chunk
+  std::uint32_t stride;
+  const std::uint32_t* words;
+
+  void operator()(std::size_t i, double y) const {
+    destination[i * stride] = storeWithExtendedDither(y, words[i]);
+  }
+  template <class Group>
+  void group(std::size_t i, Group y) const
+    requires requires(float* p) { storeWithExtendedDither(y, words, p, stride); }
+  {
+    storeWithExtendedDither(y, words + i, destination + i * stride, stride);
+  }
+};
+
 // A block of at least a few frames, in chunks, in the caller's extended-precision scope. Group
 // is a group lane of double frames.
 template <class Group>
@@ -55,9 +73,7 @@ template <class Group>
   for (std::uint32_t start = 0; start < frames; start += kChannelChunkFrames) {
     const std::uint32_t n = std::min(kChannelChunkFrames, frames - start);
     const ChannelHead head{source + std::size_t{start} * stride, stride, words.data(), word};
-    const auto tail = [&](std::size_t i, double y) {
-      destination[(start + i) * stride] = storeWithExtendedDither(y, words[i]);
-    };
+    const ChannelTail tail{destination + std::size_t{start} * stride, stride, words.data()};
     word = runChunk<Group>(std::span<double>(chunk.data(), n), memory, phases, c, head, tail).word;
   }
   storeChunkMemory(record, memory);

@@ -5,6 +5,7 @@
 #include "core/avx_path.h"
 #include "core/channel_chunks.h"
 #include "core/double_quad.h"
+#include "core/quad_store.h"
 
 namespace ostrel::avx {
 

@@ -1,13 +1,16 @@
 #pragma once
-// How a StereoFramePair, two stereo frames, leaves the chain on the AVX path: into the host's
-// float buffers with the output dither, or into its double buffers. The same bits as the
-// frame-by-frame forms in core/pair_noise.h; only the test that lets the dither's sum go unformed
-// looks at all four samples at once. AVX translation units only (see core/double_quad.h).
+// How the AVX path's groups leave the chain: a StereoFramePair, two stereo frames, into the
+// host's float buffers with the output dither or into its double buffers, and a FrameQuad, four
+// frames of one channel, with the extended dither. The same bits as the frame-by-frame forms
+// (core/pair_noise.h, core/extended_dither.h); only the test that lets the dither's sum go
+// unformed looks at all four samples at once. AVX translation units only (core/double_quad.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
 #include "core/double_quad.h"
+#include "core/extended_dither.h"
 #include "core/pair_noise.h"
 
 namespace ostrel {
@@ -49,6 +52,20 @@ inline void storeDithered(StereoFramePair y, const std::uint32_t* wordsL,
   using G = FrameGroup<StereoFramePair>;
   storeDithered(G::frame(y, 0), wordsL[0], wordsR[0], left[0], right[0]);
   storeDithered(G::frame(y, 1), wordsL[1], wordsR[1], left[1], right[1]);
+}
+
+// Four frames of one channel at `destination`, `stride` floats apart, the words those advanced
+// for each frame.
+inline void storeWithExtendedDither(FrameQuad y, const std::uint32_t* words, float* destination,
+                                    std::uint32_t stride) {
+  const __m128 rounded = _mm256_cvtpd_ps(y.lanes());
+  if (stride == 1 && detail::ditherCannotMoveAny(y.lanes(), rounded)) {
+    _mm_storeu_ps(destination, rounded);
+    return;
+  }
+  using G = FrameGroup<FrameQuad>;
+  for (std::size_t j = 0; j < 4; ++j)
+    destination[j * stride] = storeWithExtendedDither(G::frame(y, j), words[j]);
 }
 
 inline void storeSamples(StereoFramePair y, double* left, double* right) {
