@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/noise.h"
 #include "core/double_pair.h"
+#include "core/host_sample.h"
+#include "core/noise.h"
 
 namespace ostrel {
 
@@ -41,6 +42,20 @@ inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32
   return SamplePair(detail::select(keep, x.lanes(), replacement.lanes()));
 }
 
+// A host's double samples as the chain's head reads them: readHostSample (core/host_sample.h),
+// then the near-zero guard, lane by lane as those give them. The common case, both samples
+// finite, within the float range and not near zero, is one test of both lanes.
+inline SamplePair readGuarded(const double& left, const double& right, std::uint32_t wordL,
+                              std::uint32_t wordR) {
+  const SamplePair x = SamplePair::load(left, right);
+  const __m128d magnitude = _mm_and_pd(x.lanes(), detail::laneConstant(0x7FFFFFFFFFFFFFFFu));
+  const __m128d usual =
+      _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kNearZeroThreshold)),
+                 _mm_cmple_pd(magnitude, _mm_set1_pd(kLargestInputMagnitude)));
+  if (_mm_movemask_pd(usual) == 0b11) return x;
+  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, wordL, wordR);
+}
+
 // The words are those already advanced for this frame. For a float f that is neither 0 nor
 // infinite nor NaN, with frexp exponent e, the exponent bits of f alone are 2^(e - 1), so
 // 2^(e + 62) is that times 2^63; the others take e = 0, as frexp gives.
@@ -69,6 +84,11 @@ inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32
   return {replaceNearZero(x.left(), wordL), replaceNearZero(x.right(), wordR)};
 }
 
+inline SamplePair readGuarded(const double& left, const double& right, std::uint32_t wordL,
+                              std::uint32_t wordR) {
+  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, wordL, wordR);
+}
+
 inline SamplePair addOutputDither(SamplePair y, std::uint32_t wordL, std::uint32_t wordR) {
   return {y.left() + ditherTerm(ditherExponent(y.left()), wordL),
           y.right() + ditherTerm(ditherExponent(y.right()), wordR)};
@@ -80,6 +100,12 @@ inline void storeRounded(SamplePair y, float& left, float& right) {
 }
 
 #endif
+
+// A host's float samples: widened, then guarded.
+inline SamplePair readGuarded(const float& left, const float& right, std::uint32_t wordL,
+                              std::uint32_t wordR) {
+  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, wordL, wordR);
+}
 
 // Each lane rounded to a float with the dither of its advanced word; the sums are formed only
 // where one of the floats could move (see ditherCannotMoveFloat), which for a signal is almost

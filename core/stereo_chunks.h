@@ -92,8 +92,7 @@ struct StereoHead {
   std::uint32_t wordL, wordR;
 
   SamplePair operator()(std::size_t i, SamplePair) {
-    const SamplePair x{readHostSample(inL[i]), readHostSample(inR[i])};
-    const SamplePair guarded = replaceNearZero(x, wordL, wordR);
+    const SamplePair guarded = readGuarded(inL[i], inR[i], wordL, wordR);
     wordL = advanceNoise(wordL);
     wordR = advanceRightNoise(wordR, wordL);
     wordsL[i] = wordL;

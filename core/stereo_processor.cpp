@@ -26,8 +26,8 @@ template <class Sample, class Finish>
   const RecordLanes<SamplePair> records{state.left, state.right};
   std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
   for (std::int32_t i = 0; i < frames; ++i) {
-    const SamplePair x{readHostSample(input[0][i]), readHostSample(input[1][i])};
-    const SamplePair y = runChainFrame(replaceNearZero(x, wordL, wordR), records, state.phases, c);
+    const SamplePair x = readGuarded(input[0][i], input[1][i], wordL, wordR);
+    const SamplePair y = runChainFrame(x, records, state.phases, c);
     wordL = advanceNoise(wordL);
     wordR = advanceRightNoise(wordR, wordL);
     finish(i, y, wordL, wordR);
