@@ -51,7 +51,7 @@ struct ChannelTail {
     destination[i * stride] = storeWithExtendedDither(y, words[i]);
   }
   template <class Group>
-  void group(std::size_t i, Group y) const
+  void storeGroup(std::size_t i, Group y) const
     requires requires(float* p) { storeWithExtendedDither(y, words, p, stride); }
   {
     storeWithExtendedDither(y, words + i, destination + i * stride, stride);

@@ -42,7 +42,7 @@ struct ChunkMemory {
 namespace detail {
 
 // The chain's last step, the level, then the tail: for one frame, or for a group of them where
-// the tail takes groups (`tail.group(i, y)`).
+// the tail takes groups (`tail.storeGroup(i, y)`).
 template <class Tail, class Frame>
 struct LeveledTail {
   const Tail& tail;
@@ -53,15 +53,17 @@ struct LeveledTail {
     tail(i, levels ? y * allLanes<Frame>(gain) : y);
   }
   template <class Group>
-  void group(std::size_t i, Group y) const
-    requires requires { tail.group(i, y); }
+  void storeGroup(std::size_t i, Group y) const
+    requires requires { tail.storeGroup(i, y); }
   {
-    tail.group(i, levels ? y * allLanes<Group>(gain) : y);
+    tail.storeGroup(i, levels ? y * allLanes<Group>(gain) : y);
   }
 };
 
 template <class Sink, class Group>
-inline constexpr bool kTakesGroups = requires(const Sink& sink, Group y) { sink.group(0, y); };
+inline constexpr bool kTakesGroups = requires(const Sink& sink, Group y) {
+  sink.storeGroup(0, y);
+};
 
 }  // namespace detail
 
@@ -72,7 +74,7 @@ inline void finishUnsmoothed(std::span<Frame> x, const Leveled& leveled) {
   std::size_t i = 0;
   if constexpr (detail::kTakesGroups<Leveled, Group>) {
     constexpr std::size_t n = kFramesPerGroup<Group>;
-    for (; i + n <= x.size(); i += n) leveled.group(i, FrameGroup<Group>::load(&x[i]));
+    for (; i + n <= x.size(); i += n) leveled.storeGroup(i, FrameGroup<Group>::load(&x[i]));
   }
   for (; i < x.size(); ++i) leveled(i, x[i]);
 }

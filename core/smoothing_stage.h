@@ -182,21 +182,19 @@ template <Smoothing kind, class Lane, class Source, class Sink>
   return source;
 }
 
-// Whether a stage loop's source is the chunk itself, and its sink the chunk again: then a group
-// goes in and out of the chunk as a whole, without being taken apart into frames.
+// Whether a stage loop's source is the chunk itself: then a group comes out of the chunk as a
+// whole, as it goes back in through a sink's storeGroup, without being taken apart into frames.
 template <class Source>
 inline constexpr bool kReadsChunk = std::is_same_v<Source, ChunkSample>;
-template <class Sink, class Frame>
-inline constexpr bool kWritesChunk = std::is_same_v<Sink, ChunkStore<Frame>>;
 
 // The same in groups of successive frames (the AVX path's group lanes; FramePairs run the pair
-// form below). The phase, the accumulator and the stored points
-// advance frame by frame in the frame lane, as above; the input weight and step, the curve and
-// the division, which carry nothing from one frame to the next, run for the whole group at
-// once, each lane with the operations its frame alone would get. The stored points change only
-// at a reset: a group without one sees the same points in every frame, which are kept spread
-// over the group from one such group to the next instead of being gathered anew. Frames left
-// over after the last whole group go one at a time.
+// form below). The phase, the accumulator and the stored points advance frame by frame in the
+// frame lane, as above; the input weight and step, the curve and the division, which carry
+// nothing from one frame to the next, run for the whole group at once, each lane with the
+// operations its frame alone would get. The stored points change only at a reset: a group
+// without one sees the same points in every frame, which are kept spread over the group from
+// one such group to the next instead of being gathered anew. Frames left over after the last
+// whole group go one at a time.
 template <Smoothing kind, class Group, class Source, class Sink, class Frame = FrameOf<Group>>
 [[gnu::noinline]] Source runSmoothingInGroups(std::span<Frame> x, double& sharedPhase,
                                               BasicSmoothingHistory<Frame>& history,
@@ -260,10 +258,8 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
       twiceMiddle = steadyTwiceMiddle;
     }
     const Group y = smoothingOutput<kind>(in, curveAt(G::gather(t), twiceMiddle, points), groupNorm);
-    if constexpr (kWritesChunk<Sink, Frame>) {
-      G::store(y, &x[i]);
-    } else if constexpr (requires { sink.group(i, y); }) {
-      sink.group(i, y);  // the chain's tail, where it takes groups
+    if constexpr (requires { sink.storeGroup(i, y); }) {
+      sink.storeGroup(i, y);  // whole: the chunk, or the chain's tail where it takes groups
     } else {
 #pragma GCC unroll 4
       for (std::size_t j = 0; j < n; ++j) sink(i + j, G::frame(y, j));

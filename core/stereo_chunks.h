@@ -37,7 +37,7 @@ struct StoreDitheredFloats {
     storeDithered(y, wordL, wordR, output[0][i], output[1][i]);
   }
   template <class Group>
-  void group(std::int32_t i, Group y, const std::uint32_t* wordsL,
+  void storeGroup(std::int32_t i, Group y, const std::uint32_t* wordsL,
              const std::uint32_t* wordsR) const
     requires requires(float* p) { storeDithered(y, wordsL, wordsR, p, p); }
   {
@@ -53,7 +53,7 @@ struct StoreDoubles {
     output[1][i] = y.right();
   }
   template <class Group>
-  void group(std::int32_t i, Group y, const std::uint32_t*, const std::uint32_t*) const
+  void storeGroup(std::int32_t i, Group y, const std::uint32_t*, const std::uint32_t*) const
     requires requires(double* p) { storeSamples(y, p, p); }
   {
     storeSamples(y, output[0] + i, output[1] + i);
@@ -73,10 +73,10 @@ struct ChunkTail {
     finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
   }
   template <class Group>
-  void group(std::size_t i, Group y) const
-    requires requires { finish.group(0, y, wordsL, wordsR); }
+  void storeGroup(std::size_t i, Group y) const
+    requires requires { finish.storeGroup(0, y, wordsL, wordsR); }
   {
-    finish.group(start + static_cast<std::int32_t>(i), y, wordsL + i, wordsR + i);
+    finish.storeGroup(start + static_cast<std::int32_t>(i), y, wordsL + i, wordsR + i);
   }
 };
 
