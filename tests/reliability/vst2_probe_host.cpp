@@ -2,11 +2,7 @@
 
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "tests/build_tree_path.h"
 
 namespace probe {
 
@@ -24,57 +20,19 @@ std::intptr_t hostCallback(vst2::AEffect*, std::int32_t opcode, std::int32_t, st
   }
 }
 
-#ifdef _WIN32
-
-Vst2Library::Vst2Library(const std::string& path) {
-  handle_ = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
-  if (handle_ == nullptr) {
-    error_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
+Vst2Library::Vst2Library(const std::string& path) : library_(std::in_place, path) {
+  if (!library_->loaded()) {
+    error_ = library_->error();
     return;
   }
-  entry_ = reinterpret_cast<decltype(entry_)>(
-      GetProcAddress(static_cast<HMODULE>(handle_), "VSTPluginMain"));
+  entry_ = library_->function<PluginEntry>("VSTPluginMain");
   if (entry_ == nullptr) error_ = "no VSTPluginMain";
 }
 
-Vst2Library::~Vst2Library() {
-  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
-}
-
-// The build tree's path is a Unix one; wine shows the Unix root as drive Z:.
 const std::string& builtVst2Path() {
-  static const std::string path = [] {
-    std::string p = OSTREL_PLUGIN_PATH;
-    if (!p.empty() && p.front() == '/') p = "Z:" + p;
-    for (char& c : p)
-      if (c == '/') c = '\\';
-    return p;
-  }();
+  static const std::string path = buildtree::systemPath(OSTREL_PLUGIN_PATH);
   return path;
 }
-
-#else
-
-Vst2Library::Vst2Library(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    error_ = dlerror();
-    return;
-  }
-  entry_ = reinterpret_cast<decltype(entry_)>(dlsym(handle_, "VSTPluginMain"));
-  if (entry_ == nullptr) error_ = "no VSTPluginMain";
-}
-
-Vst2Library::~Vst2Library() {
-  if (handle_ != nullptr) dlclose(handle_);
-}
-
-const std::string& builtVst2Path() {
-  static const std::string path = OSTREL_PLUGIN_PATH;
-  return path;
-}
-
-#endif
 
 vst2::AEffect* Vst2Library::create() const {
   return entry_ != nullptr ? entry_(hostCallback) : nullptr;

@@ -1,10 +1,15 @@
 #pragma once
 // The smallest VST 2 host the probes need: it loads the built plug-in, makes instances through
 // VSTPluginMain and calls them through the effect record only, from any thread the probe likes.
+// Unlike the host of tests/vst, which reads the record by its published offsets and logs every
+// host call, this one takes the record's type from platform/vst2 and answers the plug-in's calls
+// without allocating or locking, as the probes of real-time safety and concurrency need.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/loader/plugin_library.h"
 #include "platform/vst2/aeffect.h"
 #include "platform/vst2/opcodes.h"
 
@@ -21,7 +26,6 @@ class Vst2Library {
   explicit Vst2Library(const std::string& path);
   // Instances made in this program by `entry` (see baseline_shell.h), not by a loaded library.
   explicit Vst2Library(PluginEntry entry) : entry_(entry) {}
-  ~Vst2Library();
   Vst2Library(const Vst2Library&) = delete;
   Vst2Library& operator=(const Vst2Library&) = delete;
 
@@ -30,7 +34,7 @@ class Vst2Library {
   vst2::AEffect* create() const;  // null when the entry refuses
 
  private:
-  void* handle_ = nullptr;
+  std::optional<loader::PluginLibrary> library_;  // none for instances made in this program
   PluginEntry entry_ = nullptr;
   std::string error_;
 };

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tests/build_tree_path.h"
+
 namespace vsthost {
 
 HostLog& hostLog() {
@@ -15,24 +17,10 @@ std::intptr_t hostCallback(void* effect, std::int32_t opcode, std::int32_t /*ind
   return opcode == host_op::kVersion ? hostLog().versionAnswer : 0;
 }
 
-#ifdef _WIN32
-// A Unix path when the tests run under wine, which shows the Unix root as drive Z:.
 const std::string& builtPluginPath() {
-  static const std::string path = [] {
-    std::string p = OSTREL_PLUGIN_PATH;
-    if (!p.empty() && p.front() == '/') p = "Z:" + p;
-    for (char& c : p)
-      if (c == '/') c = '\\';
-    return p;
-  }();
+  static const std::string path = buildtree::systemPath(OSTREL_PLUGIN_PATH);
   return path;
 }
-#else
-const std::string& builtPluginPath() {
-  static const std::string path = OSTREL_PLUGIN_PATH;
-  return path;
-}
-#endif
 
 loader::PluginLibrary& plugin() {
   static loader::PluginLibrary library(builtPluginPath());
