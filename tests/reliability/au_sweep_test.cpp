@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,6 +12,7 @@
 
 #include "au/OstrelRegistration.h"
 #include "audio_unit_host.h"
+#include "sweep_checks.h"
 #include "sweep_plan.h"
 
 namespace probe {
@@ -38,15 +35,15 @@ AudioComponent component() {
 }
 
 struct Rendered {
-  std::array<std::vector<float>, 2> out;
+  Stereo<float> out;
   std::vector<std::int32_t> changes;
   OSStatus status = noErr;
 };
 
 // A fresh instance (its kernels seeded from the same rand draws every time) through the whole
-// input in render calls of at most `block` frames, the parameters set as in sweep_test.cpp.
-Rendered render(float rate, std::int32_t block, const std::array<std::vector<float>, 2>& in,
-           const std::vector<ParameterSet>& sets, const std::vector<std::int32_t>* changesAt) {
+// input in render calls of at most `block` frames, walked as sweep_plan.h says.
+Rendered render(float rate, std::int32_t block, const Stereo<float>& in,
+                const std::vector<ParameterSet>& sets, const std::vector<std::int32_t>* changesAt) {
   Rendered run;
   au_host::HostedUnit host;
   if ((run.status = host.open(component())) != noErr ||
@@ -55,36 +52,23 @@ Rendered render(float rate, std::int32_t block, const std::array<std::vector<flo
     return run;
   std::srand(1);
   if ((run.status = host.initialize()) != noErr) return run;
-  std::array<std::vector<float>, 2> source = in;
+  Stereo<float> source = in;
   run.out = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
-  std::int32_t lastChange = -kChangeEvery;
-  std::size_t nextGiven = 0;
-  for (std::int32_t start = 0; start < kFrames;) {
-    bool change = false;
-    if (changesAt == nullptr) {
-      change = start - lastChange >= kChangeEvery;
-    } else if (nextGiven < changesAt->size() && (*changesAt)[nextGiven] == start) {
-      change = true;
-      ++nextGiven;
-    }
-    if (change) {
-      const ParameterSet& p = sets[static_cast<std::size_t>(start / kChangeEvery)];
-      for (UInt32 k = 0; k < 4; ++k)
-        if ((run.status = host.setParameter(k, p[k])) != noErr) return run;
-      run.changes.push_back(start);
-      lastChange = start;
-    }
-    std::int32_t n = std::min(block, kFrames - start);
-    if (changesAt != nullptr && nextGiven < changesAt->size())
-      n = std::min(n, (*changesAt)[nextGiven] - start);
-    float* inputs[2] = {source[0].data() + start, source[1].data() + start};
-    float* outputs[2] = {run.out[0].data() + start, run.out[1].data() + start};
-    au_host::BufferList inList(inputs, 2, static_cast<UInt32>(n));
-    au_host::BufferList outList(outputs, 2, static_cast<UInt32>(n));
-    if ((run.status = host.render(inList.list(), outList.list(), static_cast<UInt32>(n))) != noErr)
-      return run;
-    start += n;
-  }
+  walk(
+      block, sets, changesAt, run.changes,
+      [&](const ParameterSet& p) {
+        for (UInt32 k = 0; k < 4; ++k)
+          if ((run.status = host.setParameter(k, p[k])) != noErr) return false;
+        return true;
+      },
+      [&](std::int32_t start, std::int32_t n) {
+        float* inputs[2] = {source[0].data() + start, source[1].data() + start};
+        float* outputs[2] = {run.out[0].data() + start, run.out[1].data() + start};
+        au_host::BufferList inList(inputs, 2, static_cast<UInt32>(n));
+        au_host::BufferList outList(outputs, 2, static_cast<UInt32>(n));
+        run.status = host.render(inList.list(), outList.list(), static_cast<UInt32>(n));
+        return run.status == noErr;
+      });
   return run;
 }
 
@@ -99,22 +83,10 @@ TEST_P(AudioUnitSweep, CleanOutputWhateverTheBlockSize) {
     SCOPED_TRACE(testing::Message() << rate << " Hz, render calls of " << block << " frames");
     const Rendered run = render(rate, block, in, sets, nullptr);
     ASSERT_EQ(noErr, run.status);
-    for (std::size_t c = 0; c < 2; ++c)
-      for (std::int32_t i = 0; i < kFrames; ++i) {
-        const float y = run.out[c][static_cast<std::size_t>(i)];
-        ASSERT_TRUE(std::isfinite(y)) << "frame " << i << ": " << y;
-        const std::size_t set = static_cast<std::size_t>(
-            *(std::upper_bound(run.changes.begin(), run.changes.end(), i) - 1) / kChangeEvery);
-        ASSERT_TRUE(subnormalOnlyFromTheLevel(y, sets[set][3]))
-            << "subnormal at frame " << i << ": " << y << ", Output " << sets[set][3];
-      }
+    ASSERT_NO_FATAL_FAILURE(expectClean(run.out, run.changes, sets));
     const Rendered reference = render(rate, block == 1 ? 4096 : 1, in, sets, &run.changes);
     ASSERT_EQ(noErr, reference.status);
-    for (std::size_t c = 0; c < 2; ++c)
-      for (std::int32_t i = 0; i < kFrames; ++i)
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(reference.out[c][static_cast<std::size_t>(i)]),
-                  std::bit_cast<std::uint32_t>(run.out[c][static_cast<std::size_t>(i)]))
-            << "channel " << c << ", frame " << i;
+    ASSERT_NO_FATAL_FAILURE(expectSameBits(reference.out, run.out));
   }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // What both sweeps run (sweep_test.cpp through the VST 2 plug-in, au_sweep_test.cpp through the
-// Audio Unit): the rates, the block sizes, the parameter schedule and the input.
+// Audio Unit): the rates, the block sizes, the parameter schedule, the input and how a run walks
+// through it.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -56,6 +59,39 @@ std::array<std::vector<Sample>, 2> input(std::uint32_t seed) {
     for (auto& channel : in) channel[static_cast<std::size_t>(i)] = static_cast<Sample>(level * unit(random));
   }
   return in;
+}
+
+// A run's walk through the input, in calls of at most `block` frames that never cross a change:
+// the parameters change before a call whenever 32 frames have passed since they last changed,
+// or, with `changesAt`, at exactly those frames. `change(set)` sets a parameter set and
+// `call(start, frames)` processes; either answers false to stop the walk, and so does walk().
+// `changes` gets the frames before which the parameters changed.
+template <class Change, class Call>
+bool walk(std::int32_t block, const std::vector<ParameterSet>& sets,
+          const std::vector<std::int32_t>* changesAt, std::vector<std::int32_t>& changes,
+          Change change, Call call) {
+  std::int32_t lastChange = -kChangeEvery;
+  std::size_t nextGiven = 0;
+  for (std::int32_t start = 0; start < kFrames;) {
+    bool changeNow = false;
+    if (changesAt == nullptr) {
+      changeNow = start - lastChange >= kChangeEvery;
+    } else if (nextGiven < changesAt->size() && (*changesAt)[nextGiven] == start) {
+      changeNow = true;
+      ++nextGiven;
+    }
+    if (changeNow) {
+      if (!change(sets[static_cast<std::size_t>(start / kChangeEvery)])) return false;
+      changes.push_back(start);
+      lastChange = start;
+    }
+    std::int32_t n = std::min(block, kFrames - start);
+    if (changesAt != nullptr && nextGiven < changesAt->size())
+      n = std::min(n, (*changesAt)[nextGiven] - start);
+    if (!call(start, n)) return false;
+    start += n;
+  }
+  return true;
 }
 
 // The factor the level stage applies for an Output value, as a magnitude: NaN and -inf read as 0,
