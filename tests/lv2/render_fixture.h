@@ -16,6 +16,7 @@
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
 #include "lv2_host.h"
+#include "tests/test_signal.h"
 
 namespace lv2host {
 
@@ -50,23 +51,10 @@ inline const Ports& ports() {
   return p;
 }
 
-// A test signal with loud, quiet, near-zero and silent stretches.
+// The host tests' test signal, in stretches of 300 frames.
 inline Stereo signal(std::uint32_t seed, std::size_t frames) {
   Stereo s{std::vector<float>(frames), std::vector<float>(frames)};
-  std::uint32_t x = seed | 1u;
-  for (std::size_t i = 0; i < frames; ++i) {
-    for (auto& channel : s) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      const double v = (static_cast<double>(x) / 4294967296.0) * 2.0 - 1.0;
-      const std::size_t stretch = (i / 300) % 4;
-      channel[i] = static_cast<float>(stretch == 0   ? v
-                                      : stretch == 1 ? v * 1e-3
-                                      : stretch == 2 ? v * 1e-24
-                                                     : 0.0);
-    }
-  }
+  testsignal::fill(s, seed, 300);
   return s;
 }
 

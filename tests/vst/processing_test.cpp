@@ -20,6 +20,7 @@
 #include "core/stereo_processor.h"
 #include "skewed_stack_call.h"
 #include "test_host.h"
+#include "tests/test_signal.h"
 
 namespace vsthost {
 namespace {
@@ -42,24 +43,11 @@ struct CoreModel {
   }
 };
 
-// A test signal with loud, quiet, near-zero and silent stretches, the same on every target.
+// The host tests' test signal, in stretches of 200 frames.
 template <class T>
 std::vector<std::vector<T>> signal(std::uint32_t seed, std::size_t frames) {
   std::vector<std::vector<T>> s(2, std::vector<T>(frames));
-  std::uint32_t x = seed | 1u;
-  for (std::size_t i = 0; i < frames; ++i) {
-    for (auto& channel : s) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      const double v = (static_cast<double>(x) / 4294967296.0) * 2.0 - 1.0;
-      const std::size_t stretch = (i / 200) % 4;
-      channel[i] = static_cast<T>(stretch == 0   ? v
-                                  : stretch == 1 ? v * 1e-3
-                                  : stretch == 2 ? v * 1e-24
-                                                 : 0.0);
-    }
-  }
+  testsignal::fill(s, seed, 200);
   return s;
 }
 
