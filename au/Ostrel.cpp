@@ -96,6 +96,41 @@ OSStatus Ostrel::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,
   return AUEffectBase::ProcessBufferLists(ioActionFlags, inBuffer, outBuffer, inFramesToProcess);
 }
 
+namespace {
+
+using GetPropertyMethod = OSStatus (*)(void* self, AudioUnitPropertyID, AudioUnitScope,
+                                       AudioUnitElement, void* outData, UInt32* ioDataSize);
+
+// The input, output and group scopes hold no parameters. The SDK answers their parameter list
+// by copying an empty list from a null pointer, which is undefined; the list is answered here
+// as the SDK would answer it: no error, no bytes. Every other question goes to the SDK.
+OSStatus getProperty(void* self, AudioUnitPropertyID inID, AudioUnitScope inScope,
+                     AudioUnitElement inElement, void* outData, UInt32* ioDataSize) {
+  const bool emptyParameterList =
+      inID == kAudioUnitProperty_ParameterList &&
+      (inScope == kAudioUnitScope_Input || inScope == kAudioUnitScope_Output ||
+       inScope == kAudioUnitScope_Group) &&
+      outData != nullptr && ioDataSize != nullptr && *ioDataSize != 0;
+  if (emptyParameterList) {
+    *ioDataSize = 0;
+    return noErr;
+  }
+  static const auto sdkGetProperty = reinterpret_cast<GetPropertyMethod>(
+      ausdk::AUBaseLookup::Lookup(kAudioUnitGetPropertySelect));
+  return sdkGetProperty(self, inID, inScope, inElement, outData, ioDataSize);
+}
+
+// The SDK's methods for an effect, with the property getter above in front of the SDK's.
+struct OstrelLookup {
+  static AudioComponentMethod Lookup(SInt16 selector) {
+    if (selector == kAudioUnitGetPropertySelect)
+      return reinterpret_cast<AudioComponentMethod>(getProperty);
+    return ausdk::AUBaseLookup::Lookup(selector);
+  }
+};
+
+}  // namespace
+
 extern "C" void* OstrelEntry(const AudioComponentDescription* inDesc) {
-  return ausdk::AUBaseFactory<Ostrel>::Factory(inDesc);
+  return ausdk::APFactory<OstrelLookup, Ostrel>::Factory(inDesc);
 }

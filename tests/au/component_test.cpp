@@ -71,18 +71,20 @@ TEST_F(OstrelUnit, ListsFourParametersInTheGlobalScopeOnly) {
     AudioUnitScope scope;
     UInt32 bytes;
   };
+  // The empty lists are fetched too, as validators do: the sanitizer build checks that no
+  // undefined copy answers them.
   for (const Case& c : {Case{kAudioUnitScope_Global, 16}, Case{kAudioUnitScope_Input, 0},
-                        Case{kAudioUnitScope_Output, 0}}) {
+                        Case{kAudioUnitScope_Output, 0}, Case{kAudioUnitScope_Group, 0}}) {
     SCOPED_TRACE(c.scope);
     UInt32 size = 99;
     ASSERT_EQ(AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, c.scope, 0, &size, nullptr), noErr);
     EXPECT_EQ(size, c.bytes);
-    if (c.bytes == 0) continue;
     std::array<AudioUnitParameterID, 5> ids{9, 9, 9, 9, 9};
     size = sizeof ids;
     ASSERT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, c.scope, 0, ids.data(), &size), noErr);
     EXPECT_EQ(size, c.bytes);
-    EXPECT_EQ(ids, (std::array<AudioUnitParameterID, 5>{0, 1, 2, 3, 9}));
+    const std::array<AudioUnitParameterID, 5> listed{0, 1, 2, 3, 9}, untouched{9, 9, 9, 9, 9};
+    EXPECT_EQ(ids, c.bytes == 0 ? untouched : listed);
   }
 }
 

@@ -287,10 +287,7 @@ class Fuzzer {
         kCpuLoad,           kPresentationLatency,
         kAudioUnitProperty_LastRenderSampleTime};
     const AudioUnitPropertyID id = plain[random_.below(std::size(plain))];
-    auto scope = static_cast<AudioUnitScope>(random_.below(4));
-    // The SDK copies an empty parameter list from a null pointer (undefined, though harmless on
-    // every C library): seen and reported, and left out here so the run goes on past it.
-    if (id == kAudioUnitProperty_ParameterList) scope = kAudioUnitScope_Global;
+    const auto scope = static_cast<AudioUnitScope>(random_.below(4));
     const auto element = static_cast<AudioUnitElement>(random_.chance(0.8) ? 0 : random_.below(3));
     std::vector<unsigned char> buffer(256, 0xA5);
     UInt32 size = static_cast<UInt32>(random_.below(64));
