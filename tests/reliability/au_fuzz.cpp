@@ -14,10 +14,11 @@
 // - a saved state restores the values it holds.
 // A crash or a sanitizer report ends the run. On failure it prints how to repeat the run.
 //
-//   au_fuzz [--seed N] [--seconds S] [--calls N] [--keep-time-after-empty-or-refused-render]
+//   au_fuzz [--seed N] [--seconds S] [--calls N]
 //
-// The last option keeps the sample time after a render of 0 frames or a refused one, as a host's
-// clock does; the next render may then write nothing while it answers noErr (see renderCall).
+// Its clock moves on by the frames of each render that succeeds, as a host's does, and now and
+// then goes back. A render at the sample time the unit last rendered is a second pull of the same
+// slice (see renderCall).
 
 #include <algorithm>
 #include <array>
@@ -122,8 +123,7 @@ struct Released {
 
 class Fuzzer {
  public:
-  Fuzzer(AudioComponent component, std::uint64_t seed, bool keepTimeAfterEmptyRender)
-      : component_(component), random_(seed), keepTimeAfterEmptyRender_(keepTimeAfterEmptyRender) {}
+  Fuzzer(AudioComponent component, std::uint64_t seed) : component_(component), random_(seed) {}
 
   bool run(std::chrono::steady_clock::time_point deadline, std::uint64_t maxCalls) {
     deadline_ = deadline;
@@ -308,10 +308,6 @@ class Fuzzer {
       if (id == kAudioUnitProperty_MaximumFramesPerSlice || id == kAudioUnitProperty_ElementCount ||
           id == kAudioUnitProperty_StreamFormat || id == kAudioUnitProperty_SampleRate)
         return true;  // formats, counts and limits have calls of their own, with sizes that fit
-      // An output that allocates no buffer of its own, processing in place and bypassed: the
-      // SDK's bypass then leaves a host's own output buffers unwritten and answers noErr. That is
-      // the SDK's, seen and reported; the run goes on past it.
-      if (id == kAudioUnitProperty_ShouldAllocateBuffer) return true;
       note("set property " + std::to_string(id) + " from " + std::to_string(setSize) + " bytes");
       AudioUnitSetProperty(host.unit(), id, scope, element, buffer.data(), setSize);
     }
@@ -460,29 +456,33 @@ class Fuzzer {
     UInt32 bypass = 0;
     host.getProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, bypass);
     const auto p = parameters(host);
+    // The unit renders a slice once: a render at the sample time it last rendered is a second
+    // pull of that slice (by another output bus, in a unit that has several), answered noErr
+    // without rendering; with the host's own buffers it writes nothing into them.
+    const Float64 time = host.sampleTime();
+    const bool secondPull = lastRenderedTime(host) == time;
     note("render " + std::to_string(frames) + " frames of " + std::to_string(bufferCount) +
          " channels" + (inPlace ? " in place" : "") + (silent ? ", silent" : "") + ", limit " +
-         std::to_string(limit) + (bypass != 0 ? ", bypassed" : "") + " with " + show(p[0]) + ", " +
+         std::to_string(limit) + (bypass != 0 ? ", bypassed" : "") +
+         (secondPull ? ", at the time last rendered" : "") + " with " + show(p[0]) + ", " +
          show(p[1]) + ", " + show(p[2]) + ", " + show(p[3]));
     AudioUnitRenderActionFlags flags = 0;
     const OSStatus status =
         host.render(inList.list(), inPlace ? inList.list() : outList.list(), frames, &flags, silent);
     log_.back() += ": " + std::to_string(status);
-    if (status == noErr) frames_ += frames;
-    // After an empty or a refused render a host asks for the next slice at the same sample time,
-    // and the SDK may already have taken that time as rendered: it then takes the next render
-    // for a second pull of the same slice, answers noErr and writes nothing. Unless asked to
-    // show that, the clock moves on by a frame here.
-    if ((status != noErr || frames == 0) && !keepTimeAfterEmptyRender_)
-      host.setSampleTime(host.sampleTime() + 1);
-    if (status == noErr && !inRange) clean_ = false;
+    if (status == noErr && !check(lastRenderedTime(host) == time,
+                                  "a render answered noErr and did not take its time as rendered"))
+      return false;
+    if (status == noErr && !secondPull) frames_ += frames;
+    if (status == noErr && !inRange && !secondPull) clean_ = false;
 
     const auto& result = inPlace ? in : out;
     for (UInt32 c = 0; c < bufferCount; ++c) {
-      if (status != noErr) {
+      if (status != noErr || secondPull) {
         const auto& untouched = inPlace ? given[c] : std::vector<float>(frames + kGuardFrames, kGuard);
         if (std::memcmp(result[c].data(), untouched.data(), untouched.size() * sizeof(float)) != 0)
-          return check(false, "a refused render (" + std::to_string(status) + ") wrote output");
+          return check(false, secondPull ? "a second pull of a slice wrote output"
+                                         : "a refused render (" + std::to_string(status) + ") wrote output");
         continue;
       }
       if (std::memcmp(result[c].data() + frames, given[c].data() + frames, kGuardFrames * sizeof(float)) != 0)
@@ -511,6 +511,12 @@ class Fuzzer {
     if (status == noErr && !initialised_)
       return check(false, "a unit that was never initialised rendered");
     return true;
+  }
+
+  static Float64 lastRenderedTime(const au_host::HostedUnit& host) {
+    Float64 time = std::numeric_limits<Float64>::quiet_NaN();
+    host.getProperty(kAudioUnitProperty_LastRenderSampleTime, kAudioUnitScope_Global, 0, time);
+    return time;
   }
 
   std::array<float, 4> parameters(const au_host::HostedUnit& host) const {
@@ -554,7 +560,6 @@ class Fuzzer {
 
   AudioComponent component_;
   Random random_;
-  bool keepTimeAfterEmptyRender_;
   std::chrono::steady_clock::time_point deadline_;
   std::uint64_t maxCalls_ = 0;
   bool timeUp_ = false;
@@ -568,7 +573,7 @@ class Fuzzer {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: au_fuzz [--seed N] [--seconds S] [--calls N] [--keep-time-after-empty-or-refused-render]\n");
+  std::fprintf(stderr, "usage: au_fuzz [--seed N] [--seconds S] [--calls N]\n");
   return 2;
 }
 
@@ -579,13 +584,8 @@ int main(int argc, char** argv) {
   std::uint64_t seed = std::random_device{}() * 0x100000001ull ^ std::random_device{}();
   double seconds = 10.0;
   std::uint64_t maxCalls = std::numeric_limits<std::uint64_t>::max();
-  bool keepTime = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--keep-time-after-empty-or-refused-render") {
-      keepTime = true;
-      continue;
-    }
     if (i + 1 >= argc) return probe::usage();
     const char* v = argv[++i];
     if (arg == "--seed")
@@ -609,7 +609,7 @@ int main(int argc, char** argv) {
               OSTREL_AU_MODULE);
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
-  probe::Fuzzer fuzzer(component, seed, keepTime);
+  probe::Fuzzer fuzzer(component, seed);
   const bool ok = fuzzer.run(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                          std::chrono::duration<double>(seconds)),
                              maxCalls);
