@@ -85,6 +85,21 @@ std::unique_ptr<ausdk::AUKernelBase> Ostrel::NewKernel() {
   return std::make_unique<OstrelKernel>(*this);
 }
 
+// Bypassed and processing in place, the SDK writes nothing, taking the output for the input's
+// own buffers. An output that allocates no buffer of its own renders into the host's, which
+// may lie apart from the input: the input is copied there, as the bypassed output.
+OSStatus Ostrel::Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                        UInt32 nFrames) AUSDK_RTSAFE {
+  const OSStatus result = AUEffectBase::Render(ioActionFlags, inTimeStamp, nFrames);
+  if (result != noErr || !ShouldBypassEffect() || !ProcessesInPlace() ||
+      Output(0).WillAllocateBuffer())
+    return result;
+  AudioBufferList& output = AUSDK_UnwrapOrReturnError(Output(0).GetBufferListOrError());
+  if (output.mNumberBuffers == 0 || output.mBuffers[0].mData == nullptr) return result;
+  const auto copied = Input(0).CopyBufferContentsToOrError(output);
+  return copied ? noErr : copied.error();
+}
+
 // The SDK renders into the host's buffers as given and checks only the first for a missing
 // pointer; a list with another one missing is refused before any kernel would write through it.
 OSStatus Ostrel::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,

@@ -49,6 +49,8 @@ class Ostrel : public ausdk::AUEffectBase {
   bool ValidFormat(AudioUnitScope inScope, AudioUnitElement inElement,
                    const AudioStreamBasicDescription& inNewFormat) override;
   std::unique_ptr<ausdk::AUKernelBase> NewKernel() override;
+  OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                  UInt32 nFrames) AUSDK_RTSAFE override;
   OSStatus ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,
                               const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
                               UInt32 inFramesToProcess) AUSDK_RTSAFE override;

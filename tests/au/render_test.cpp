@@ -364,12 +364,22 @@ TEST_F(Rendering, UninitialiseAndInitialiseMakeNewKernelsAndKeepTheParameters) {
   EXPECT_EQ(v, kBusy.bassis);
 }
 
-// Bypassed, the input passes untouched; switched back on while initialised, every kernel is
-// reset. Switching it while uninitialised resets nothing (no seed is drawn).
+// Bypassed, the input passes untouched, also into the host's own output buffers when the
+// output allocates none; switched back on while initialised, every kernel is reset. Switching
+// it while uninitialised resets nothing (no seed is drawn).
 TEST_F(Rendering, BypassPassesTheInputAndClearsTheKernelsOnReturn) {
-  for (bool unitInPlace : {true, false}) {
-    SCOPED_TRACE(unitInPlace);
+  struct Case {
+    bool unitInPlace;
+    UInt32 outputAllocates;
+  };
+  for (const auto [unitInPlace, outputAllocates] :
+       {Case{true, 1}, Case{false, 1}, Case{true, 0}, Case{false, 0}}) {
+    SCOPED_TRACE(testing::Message() << "unit in place " << unitInPlace << ", output allocates "
+                                    << outputAllocates);
     configure(2, 44100, {unitInPlace, false});
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_ShouldAllocateBuffer, kAudioUnitScope_Output, 0,
+                               outputAllocates),
+              noErr);
     ASSERT_EQ(host.initialize(), noErr);
     const Channels in = signals(2, 300, 17);
     render(in);
