@@ -20,17 +20,19 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/sanitize -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# About a minute of the VST 2 dispatcher fuzz driver under the sanitizers, two runs side by
-# side: a fixed seed, and a fresh one that it prints (a failure prints how to repeat it). Beside
-# them the Audio Unit fuzz driver with a fixed seed: other seeds still meet the render defects
-# reported in the notes of issue 13, so it gets a fresh seed once those are mended.
+# About a minute each of the VST 2 dispatcher fuzz driver and the Audio Unit fuzz driver under
+# the sanitizers, four runs side by side: for each a fixed seed, and a fresh one that it prints
+# (a failure prints how to repeat it).
 build/sanitize/tests/reliability/vst2_fuzz --seed 20261222 --seconds 30 &
 fixed_seed_run=$!
 build/sanitize/tests/reliability/au_fuzz --seed 5 --seconds 30 &
 audio_unit_run=$!
+UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/au_fuzz --seconds 30 &
+audio_unit_fresh_run=$!
 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/vst2_fuzz --seconds 30
 wait "$fixed_seed_run"
 wait "$audio_unit_run"
+wait "$audio_unit_fresh_run"
 
 # ThreadSanitizer sees only what is built with it: the plug-in and the test whose host threads
 # race its audio thread. Repeated, for more interleavings; any report fails the run.
