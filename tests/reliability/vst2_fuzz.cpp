@@ -20,21 +20,20 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "baseline_shell.h"
+#include "fuzz_session.h"
+#include "sweep_plan.h"
 #include "vst2_probe_host.h"
 
 namespace probe {
@@ -46,15 +45,9 @@ constexpr std::size_t kGuardFrames = 16;
 constexpr float kFloatGuard = -12345.5f;
 constexpr double kDoubleGuard = -12345.25;
 
-class Random {
+class Random : public FuzzRandom {
  public:
-  explicit Random(std::uint64_t seed) : engine_(seed) {}
-  std::uint64_t bits() { return engine_(); }
-  std::uint64_t below(std::uint64_t n) { return bits() % n; }
-  bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_) < p; }
-  double uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(engine_);
-  }
+  using FuzzRandom::FuzzRandom;
 
   // A parameter value: mostly within 0..1, otherwise anything a float can hold.
   float parameter() {
@@ -139,9 +132,6 @@ class Random {
         return uniform(-1.0, 1.0);
     }
   }
-
- private:
-  std::mt19937_64 engine_;
 };
 
 struct Limits {
@@ -169,43 +159,13 @@ float clampToUnit(float v) {
 
 std::uint32_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
 
-// The factor the level stage applies for an Output value, as a magnitude: NaN and -inf read as 0,
-// +inf as 1; from 1 up, and below -1, the level is 1 in magnitude.
-double levelGain(float output) {
-  if (std::isnan(output) || output == -std::numeric_limits<float>::infinity()) return 0.0;
-  const double v = std::fabs(static_cast<double>(output));
-  return v < 1.0 ? v : 1.0;
-}
-
-bool isSubnormal(double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); }
-bool isSubnormal(float x) { return x != 0.0f && std::fabs(x) < std::numeric_limits<float>::min(); }
-
-class Fuzzer {
+class Fuzzer final : public FuzzSession {
  public:
   Fuzzer(const Vst2Library& library, std::uint64_t seed) : library_(library), random_(seed) {}
 
-  // Runs until the deadline or the call count; false on the first failed check.
-  bool run(std::chrono::steady_clock::time_point deadline, std::uint64_t maxCalls) {
-    deadline_ = deadline;
-    maxCalls_ = maxCalls;
-    while (!done())
-      if (!session()) return false;
-    return true;
-  }
-
-  std::uint64_t calls() const { return calls_; }
-  std::uint64_t instances() const { return instances_; }
-  std::uint64_t frames() const { return frames_; }
-  const std::string& failure() const { return failure_; }
-  std::string recentCalls() const {
-    std::string s;
-    for (const std::string& line : log_) s += "  " + line + "\n";
-    return s;
-  }
-
  private:
   // One instance from open to close, with a few thousand random calls.
-  bool session() {
+  bool session() override {
     const std::unique_ptr<Vst2Instance> effect = std::make_unique<Vst2Instance>(library_);
     ++instances_;
     hostile_ = random_.chance(0.5);
@@ -411,7 +371,6 @@ class Fuzzer {
 
     const bool finiteExpected =
         std::is_same_v<Sample, double> || (clean_ && !(std::fabs(level) > 1e30f));
-    const double gain = levelGain(level);
     for (std::size_t c = 0; c < 2; ++c) {
       const std::vector<Sample>& result = inPlace ? in[c] : out[c];
       if (std::memcmp(result.data() + n, given[c].data() + n, kGuardFrames * sizeof(Sample)) != 0)
@@ -427,8 +386,7 @@ class Fuzzer {
       for (std::size_t i = 0; i < n; ++i) {
         if (finiteExpected && !std::isfinite(result[i]))
           return check(false, "output not finite at frame " + std::to_string(i) + ": " + show(result[i]));
-        if (isSubnormal(result[i]) &&
-            !(gain > 0.0 && std::fabs(result[i]) / gain >= std::numeric_limits<Sample>::min()))
+        if (!sweep::subnormalOnlyFromTheLevel(result[i], level))
           return check(false, "subnormal output at frame " + std::to_string(i) + ": " + show(result[i]));
       }
     }
@@ -450,41 +408,12 @@ class Fuzzer {
     return true;
   }
 
-  bool check(bool ok, const std::string& what) {
-    if (!ok && failure_.empty()) failure_ = what;
-    return ok;
-  }
-
-  template <class T>
-  static std::string show(T v) {
-    std::ostringstream s;
-    s.precision(9);
-    s << v;
-    return s.str();
-  }
-
-  void note(std::string line) {
-    if (log_.size() == 24) log_.pop_front();
-    log_.push_back("#" + std::to_string(calls_) + " " + std::move(line));
-  }
-
-  bool done() {
-    if ((calls_ & 63) == 0 && std::chrono::steady_clock::now() >= deadline_) timeUp_ = true;
-    return timeUp_ || calls_ >= maxCalls_;
-  }
-
   const Vst2Library& library_;
   Random random_;
-  std::chrono::steady_clock::time_point deadline_;
-  std::uint64_t maxCalls_ = 0;
-  bool timeUp_ = false;
-  std::uint64_t calls_ = 0, instances_ = 0, frames_ = 0;
   bool hostile_ = false;  // this instance gets input beyond -1..1, NaN and infinities too
   bool clean_ = true;     // it has had none so far
   std::int32_t declaredBlock_ = 1024;
   float sampleRate_ = 44100.0f;  // as the host last set it
-  std::string failure_;
-  std::deque<std::string> log_;
 };
 
 int usage() {
@@ -496,26 +425,14 @@ int usage() {
 }  // namespace probe
 
 int main(int argc, char** argv) {
-  std::uint64_t seed = std::random_device{}() * 0x100000001ull ^ std::random_device{}();
-  double seconds = 10.0;
-  std::uint64_t maxCalls = std::numeric_limits<std::uint64_t>::max();
   std::string plugin = probe::builtVst2Path();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return probe::usage();
-    const char* v = argv[++i];
-    if (arg == "--seed")
-      seed = std::strtoull(v, nullptr, 0);
-    else if (arg == "--seconds")
-      seconds = std::strtod(v, nullptr);
-    else if (arg == "--calls")
-      maxCalls = std::strtoull(v, nullptr, 0);
-    else if (arg == "--plugin")
-      plugin = v;
-    else
-      return probe::usage();
-  }
-  if (maxCalls != std::numeric_limits<std::uint64_t>::max()) seconds = 1e9;
+  const auto options =
+      probe::readFuzzOptions(argc, argv, [&](const std::string& arg, const char* value) {
+        if (arg != "--plugin" || value == nullptr) return 0;
+        plugin = value;
+        return 2;
+      });
+  if (!options) return probe::usage();
 
   // "baseline-shell" fuzzes the shell linked in here on the baseline vector path instead.
   const probe::Vst2Library library = plugin == "baseline-shell"
@@ -525,26 +442,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vst2_fuzz: cannot load %s: %s\n", plugin.c_str(), library.error().c_str());
     return 1;
   }
-  std::printf("vst2_fuzz: seed %llu, %g s, %s\n", static_cast<unsigned long long>(seed), seconds,
-              plugin.c_str());
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  probe::Fuzzer fuzzer(library, seed);
-  const bool ok = fuzzer.run(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                         std::chrono::duration<double>(seconds)),
-                             maxCalls);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!ok) {
-    std::printf("vst2_fuzz: FAILED at call %llu: %s\nlast calls:\n%s",
-                static_cast<unsigned long long>(fuzzer.calls()), fuzzer.failure().c_str(),
-                fuzzer.recentCalls().c_str());
-    std::printf("repeat: vst2_fuzz --seed %llu --calls %llu\n", static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(fuzzer.calls()));
-    return 1;
-  }
-  std::printf("vst2_fuzz: %llu calls on %llu instances, %llu frames, %.1f s, no failure\n",
-              static_cast<unsigned long long>(fuzzer.calls()),
-              static_cast<unsigned long long>(fuzzer.instances()),
-              static_cast<unsigned long long>(fuzzer.frames()), elapsed);
-  return 0;
+  probe::Fuzzer fuzzer(library, options->seed);
+  return probe::runAndReport("vst2_fuzz", *options, plugin, fuzzer);
 }
