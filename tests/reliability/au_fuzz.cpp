@@ -23,22 +23,20 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "au/OstrelRegistration.h"
 #include "audio_unit_host.h"
+#include "fuzz_session.h"
 #include "sweep_plan.h"
 
 namespace probe {
@@ -50,15 +48,9 @@ constexpr AudioUnitPropertyID kCpuLoad = 6, kOfflineRender = 37, kPresentationLa
 constexpr AudioFormatFlags kSignedInteger = 1u << 2;
 constexpr std::size_t kGuardFrames = 16;
 
-class Random {
+class Random : public FuzzRandom {
  public:
-  explicit Random(std::uint64_t seed) : engine_(seed) {}
-  std::uint64_t bits() { return engine_(); }
-  std::uint64_t below(std::uint64_t n) { return bits() % n; }
-  bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_) < p; }
-  double uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(engine_);
-  }
+  using FuzzRandom::FuzzRandom;
 
   float value() {
     constexpr float inf = std::numeric_limits<float>::infinity();
@@ -100,9 +92,6 @@ class Random {
     const UInt32 limits[] = {0, 1, 2, 64, 512, 1156, 4096, 8192};
     return limits[below(std::size(limits))];
   }
-
- private:
-  std::mt19937_64 engine_;
 };
 
 AudioComponent loadOstrel(std::string& error) {
@@ -121,30 +110,12 @@ struct Released {
   }
 };
 
-class Fuzzer {
+class Fuzzer final : public FuzzSession {
  public:
   Fuzzer(AudioComponent component, std::uint64_t seed) : component_(component), random_(seed) {}
 
-  bool run(std::chrono::steady_clock::time_point deadline, std::uint64_t maxCalls) {
-    deadline_ = deadline;
-    maxCalls_ = maxCalls;
-    while (!done())
-      if (!session()) return false;
-    return true;
-  }
-
-  std::uint64_t calls() const { return calls_; }
-  std::uint64_t instances() const { return instances_; }
-  std::uint64_t frames() const { return frames_; }
-  const std::string& failure() const { return failure_; }
-  std::string recentCalls() const {
-    std::string s;
-    for (const std::string& line : log_) s += "  " + line + "\n";
-    return s;
-  }
-
  private:
-  bool session() {
+  bool session() override {
     au_host::HostedUnit host;
     ++calls_;
     note("open");
@@ -387,7 +358,7 @@ class Fuzzer {
     }
     const Released ownHostile{hostile};
     const OSStatus status = host.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, hostile);
-    log_.back() += ": " + std::to_string(status);
+    noteAnswer(std::to_string(status));
     if (status != noErr) return expectParameters(host, before, "after a refused state");
     // Accepted: whatever it held must now be saved again exactly.
     const auto now = parameters(host);
@@ -469,7 +440,7 @@ class Fuzzer {
     AudioUnitRenderActionFlags flags = 0;
     const OSStatus status =
         host.render(inList.list(), inPlace ? inList.list() : outList.list(), frames, &flags, silent);
-    log_.back() += ": " + std::to_string(status);
+    noteAnswer(std::to_string(status));
     if (status == noErr && !check(lastRenderedTime(host) == time,
                                   "a render answered noErr and did not take its time as rendered"))
       return false;
@@ -535,41 +506,12 @@ class Fuzzer {
     return true;
   }
 
-  bool check(bool ok, const std::string& what) {
-    if (!ok && failure_.empty()) failure_ = what;
-    return ok;
-  }
-
-  template <class T>
-  static std::string show(T v) {
-    std::ostringstream s;
-    s.precision(9);
-    s << v;
-    return s.str();
-  }
-
-  void note(std::string line) {
-    if (log_.size() == 24) log_.pop_front();
-    log_.push_back("#" + std::to_string(calls_) + " " + std::move(line));
-  }
-
-  bool done() {
-    if ((calls_ & 63) == 0 && std::chrono::steady_clock::now() >= deadline_) timeUp_ = true;
-    return timeUp_ || calls_ >= maxCalls_;
-  }
-
   AudioComponent component_;
   Random random_;
-  std::chrono::steady_clock::time_point deadline_;
-  std::uint64_t maxCalls_ = 0;
-  bool timeUp_ = false;
-  std::uint64_t calls_ = 0, instances_ = 0, frames_ = 0;
   bool hostile_ = false;  // this instance gets input beyond -1..1, NaN and infinities too
   bool clean_ = true;     // it has rendered none so far
   bool initialised_ = false;
   UInt32 channels_ = 2;  // of the output format as last set
-  std::string failure_;
-  std::deque<std::string> log_;
 };
 
 int usage() {
@@ -581,23 +523,8 @@ int usage() {
 }  // namespace probe
 
 int main(int argc, char** argv) {
-  std::uint64_t seed = std::random_device{}() * 0x100000001ull ^ std::random_device{}();
-  double seconds = 10.0;
-  std::uint64_t maxCalls = std::numeric_limits<std::uint64_t>::max();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return probe::usage();
-    const char* v = argv[++i];
-    if (arg == "--seed")
-      seed = std::strtoull(v, nullptr, 0);
-    else if (arg == "--seconds")
-      seconds = std::strtod(v, nullptr);
-    else if (arg == "--calls")
-      maxCalls = std::strtoull(v, nullptr, 0);
-    else
-      return probe::usage();
-  }
-  if (maxCalls != std::numeric_limits<std::uint64_t>::max()) seconds = 1e9;
+  const auto options = probe::readFuzzOptions(argc, argv);
+  if (!options) return probe::usage();
 
   std::string error;
   const AudioComponent component = probe::loadOstrel(error);
@@ -605,26 +532,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "au_fuzz: cannot load %s: %s\n", OSTREL_AU_MODULE, error.c_str());
     return 1;
   }
-  std::printf("au_fuzz: seed %llu, %g s, %s\n", static_cast<unsigned long long>(seed), seconds,
-              OSTREL_AU_MODULE);
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  probe::Fuzzer fuzzer(component, seed);
-  const bool ok = fuzzer.run(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                         std::chrono::duration<double>(seconds)),
-                             maxCalls);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!ok) {
-    std::printf("au_fuzz: FAILED at call %llu: %s\nlast calls:\n%s",
-                static_cast<unsigned long long>(fuzzer.calls()), fuzzer.failure().c_str(),
-                fuzzer.recentCalls().c_str());
-    std::printf("repeat: au_fuzz --seed %llu --calls %llu\n", static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(fuzzer.calls()));
-    return 1;
-  }
-  std::printf("au_fuzz: %llu calls on %llu instances, %llu frames, %.1f s, no failure\n",
-              static_cast<unsigned long long>(fuzzer.calls()),
-              static_cast<unsigned long long>(fuzzer.instances()),
-              static_cast<unsigned long long>(fuzzer.frames()), elapsed);
-  return 0;
+  probe::Fuzzer fuzzer(component, options->seed);
+  return probe::runAndReport("au_fuzz", *options, OSTREL_AU_MODULE, fuzzer);
 }

@@ -53,6 +53,11 @@ std::optional<FuzzOptions> readFuzzOptions(int argc, char** argv, Other other) {
   return options;
 }
 
+// The same for a driver with no options of its own.
+inline std::optional<FuzzOptions> readFuzzOptions(int argc, char** argv) {
+  return readFuzzOptions(argc, argv, [](const std::string&, const char*) { return 0; });
+}
+
 // The plain draws from the seeded generator; each driver adds the values it sends.
 class FuzzRandom {
  public:
