@@ -118,7 +118,12 @@ class FuzzSession {
 
   void note(std::string line) {
     if (log_.size() == 24) log_.pop_front();
-    log_.push_back("#" + std::to_string(calls_) + " " + std::move(line));
+    // Appended piece by piece: GCC 12 warns of an overlapping copy (-Wrestrict) on "#" + ....
+    std::string entry = "#";
+    entry += std::to_string(calls_);
+    entry += ' ';
+    entry += line;
+    log_.push_back(std::move(entry));
   }
   // What the call just noted answered.
   void noteAnswer(const std::string& answer) { log_.back() += ": " + answer; }
@@ -141,9 +146,10 @@ class FuzzSession {
 
 // Runs `fuzzer` within the options' limits and reports as `name` on standard output: the seed
 // and limits first, then the counts, or the failure, the last calls and the command that
-// repeats the run. Answers main's exit status.
+// repeats the run, with `ownOptions` (the driver's own options, as given) in it. Answers main's
+// exit status.
 inline int runAndReport(const char* name, const FuzzOptions& options, const std::string& target,
-                        FuzzSession& fuzzer) {
+                        FuzzSession& fuzzer, const std::string& ownOptions = {}) {
   std::printf("%s: seed %llu, %g s, %s\n", name, static_cast<unsigned long long>(options.seed),
               options.seconds, target.c_str());
   std::fflush(stdout);
@@ -156,9 +162,10 @@ inline int runAndReport(const char* name, const FuzzOptions& options, const std:
     std::printf("%s: FAILED at call %llu: %s\nlast calls:\n%s", name,
                 static_cast<unsigned long long>(fuzzer.calls()), fuzzer.failure().c_str(),
                 fuzzer.recentCalls().c_str());
-    std::printf("repeat: %s --seed %llu --calls %llu\n", name,
+    std::printf("repeat: %s --seed %llu --calls %llu%s%s\n", name,
                 static_cast<unsigned long long>(options.seed),
-                static_cast<unsigned long long>(fuzzer.calls()));
+                static_cast<unsigned long long>(fuzzer.calls()), ownOptions.empty() ? "" : " ",
+                ownOptions.c_str());
     return 1;
   }
   std::printf("%s: %llu calls on %llu instances, %llu frames, %.1f s, no failure\n", name,

@@ -443,5 +443,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   probe::Fuzzer fuzzer(library, options->seed);
-  return probe::runAndReport("vst2_fuzz", *options, plugin, fuzzer);
+  return probe::runAndReport("vst2_fuzz", *options, plugin, fuzzer, "--plugin " + plugin);
 }
