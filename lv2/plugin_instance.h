@@ -9,7 +9,7 @@
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
 #include "core/vector_path.h"
-#include "lv2/bypass_fade.h"
+#include "common/bypass_fade.h"
 #include "lv2/plugin_identity.h"
 
 namespace ostrel::lv2 {

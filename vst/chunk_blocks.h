@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-#include "vst/state_chunk.h"
+#include "common/state_chunk.h"
 
 namespace ostrel {
 

@@ -5,7 +5,7 @@
 
 #include "platform/vst2/float_to_string.h"
 #include "core/sse_environment.h"
-#include "vst/state_chunk.h"
+#include "common/state_chunk.h"
 
 namespace ostrel {
 namespace {

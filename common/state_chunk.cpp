@@ -1,4 +1,4 @@
-#include "vst/state_chunk.h"
+#include "common/state_chunk.h"
 
 #include <bit>
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ostrel::lv2 {
+namespace ostrel {
 
 inline constexpr double kFadeSeconds = 0.01;
 
@@ -32,20 +32,25 @@ class BypassFade {
     return mix_;
   }
 
-  // 1 gives the effect's sample, 0 the input's; the blend is formed in double and rounded once.
-  static float blend(float effect, float input, double mix) {
+  // 1 gives the effect's sample, 0 the input's; the blend is formed in double and rounded once
+  // to the host's sample type.
+  template <typename Sample>
+  static Sample blend(Sample effect, Sample input, double mix) {
     if (mix >= 1.0) return effect;
     if (mix <= 0.0) return input;
-    return static_cast<float>(static_cast<double>(effect) * mix +
-                              static_cast<double>(input) * (1.0 - mix));
+    return static_cast<Sample>(static_cast<double>(effect) * mix +
+                               static_cast<double>(input) * (1.0 - mix));
   }
 
   // What the bypassed path passes on: the core reads NaN and infinite input as silence, and
   // so does the bypass, so neither end of the ramp hands a host back a poisoned sample.
-  static float usableInput(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+  template <typename Sample>
+  static Sample usableInput(Sample sample) {
+    return std::isfinite(sample) ? sample : Sample{0};
+  }
 
  private:
   double mix_ = 1.0;  // 1: the effect alone; 0: the input alone
 };
 
-}  // namespace ostrel::lv2
+}  // namespace ostrel
