@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "au/SavedStateCheck.h"
 
@@ -85,30 +87,99 @@ std::unique_ptr<ausdk::AUKernelBase> Ostrel::NewKernel() {
   return std::make_unique<OstrelKernel>(*this);
 }
 
-// Bypassed and processing in place, the SDK writes nothing, taking the output for the input's
-// own buffers. An output that allocates no buffer of its own renders into the host's, which
-// may lie apart from the input: the input is copied there, as the bypassed output.
-OSStatus Ostrel::Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
-                        UInt32 nFrames) AUSDK_RTSAFE {
-  const OSStatus result = AUEffectBase::Render(ioActionFlags, inTimeStamp, nFrames);
-  if (result != noErr || !ShouldBypassEffect() || !ProcessesInPlace() ||
-      Output(0).WillAllocateBuffer())
-    return result;
-  AudioBufferList& output = AUSDK_UnwrapOrReturnError(Output(0).GetBufferListOrError());
-  if (output.mNumberBuffers == 0 || output.mBuffers[0].mData == nullptr) return result;
-  const auto copied = Input(0).CopyBufferContentsToOrError(output);
-  return copied ? noErr : copied.error();
+namespace {
+
+// Whether a buffer list holds `frames` frames of `format`: one buffer per channel stream, each
+// of the format's channels, with a place and at least that many bytes. The SDK checks a host's
+// output list so, but takes the list a host's input callback or an upstream unit hands back as
+// it comes.
+bool holdsFrames(const AudioBufferList& list, const AudioStreamBasicDescription& format,
+                 UInt32 frames) AUSDK_RTSAFE {
+  if (list.mNumberBuffers != ausdk::ASBD::NumberChannelStreams(format)) return false;
+  const std::uint64_t bytes = std::uint64_t{frames} * format.mBytesPerFrame;
+  for (UInt32 i = 0; i < list.mNumberBuffers; ++i) {
+    const AudioBuffer& buffer = list.mBuffers[i];
+    if (buffer.mNumberChannels != ausdk::ASBD::NumberInterleavedChannels(format) ||
+        buffer.mData == nullptr || buffer.mDataByteSize < bytes)
+      return false;
+  }
+  return true;
 }
 
-// The SDK renders into the host's buffers as given and checks only the first for a missing
-// pointer; a list with another one missing is refused before any kernel would write through it.
+}  // namespace
+
+bool Ostrel::buffersHoldFrames(const AudioBufferList& input, const AudioBufferList& output,
+                               UInt32 frames) AUSDK_RTSAFE {
+  return holdsFrames(input, Input(0).GetStreamFormat(), frames) &&
+         holdsFrames(output, Output(0).GetStreamFormat(), frames);
+}
+
+// Every buffer is checked against the frames before any kernel reads or writes one; a host
+// that hands over less than it asks for gets an error, and nothing is written. Render has
+// checked its lists already; AudioUnitProcess comes here straight.
 OSStatus Ostrel::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,
                                     const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
                                     UInt32 inFramesToProcess) AUSDK_RTSAFE {
-  for (const AudioBufferList* list : {&inBuffer, static_cast<const AudioBufferList*>(&outBuffer)})
-    for (UInt32 i = 0; i < list->mNumberBuffers; ++i)
-      if (list->mBuffers[i].mData == nullptr) return kAudio_ParamError;
+  if (!buffersHoldFrames(inBuffer, outBuffer, inFramesToProcess)) return kAudio_ParamError;
   return AUEffectBase::ProcessBufferLists(ioActionFlags, inBuffer, outBuffer, inFramesToProcess);
+}
+
+// The SDK's effect render, with the input checked as soon as it is pulled: the SDK takes the
+// list a host's input callback or an upstream unit hands back as it comes, so a buffer shorter
+// than the frames would be read and, in place, written past its end. A longer one is taken as
+// holding the frames, as the SDK takes a host's output buffers, so that no copy runs past them.
+// Bypassed and processing in place, the SDK would write nothing, taking the output for the
+// input's own buffers; an output that allocates no buffer of its own renders into the host's,
+// which may lie apart from the input, so the input is copied there.
+OSStatus Ostrel::Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                        UInt32 nFrames) AUSDK_RTSAFE {
+  ausdk::AUInputElement& input = Input(0);
+  ausdk::AUOutputElement& output = Output(0);
+  AUSDK_Require(input.IsActive(), kAudioUnitErr_NoConnection);
+  AUSDK_Require_noerr(input.PullInput(ioActionFlags, inTimeStamp, 0, nFrames));
+  AudioBufferList& inputList = AUSDK_UnwrapOrReturnError(input.GetBufferListOrError());
+  if (!holdsFrames(inputList, input.GetStreamFormat(), nFrames)) return kAudio_ParamError;
+  AudioBufferList& outputList = AUSDK_UnwrapOrReturnError(output.GetBufferListOrError());
+  const UInt32 inputBytes = nFrames * input.GetStreamFormat().mBytesPerFrame;
+  for (UInt32 i = 0; i < inputList.mNumberBuffers; ++i)
+    inputList.mBuffers[i].mDataByteSize = inputBytes;
+
+  if (ProcessesInPlace() && output.WillAllocateBuffer()) {
+    const auto set = output.SetBufferListOrError(inputList);
+    if (!set) return set.error();
+  }
+
+  OSStatus result = noErr;
+  if (ShouldBypassEffect()) {
+    const bool apart = !ProcessesInPlace() ||
+                       (!output.WillAllocateBuffer() && outputList.mBuffers[0].mData != nullptr);
+    if (apart) {
+      const auto copied = input.CopyBufferContentsToOrError(outputList);
+      if (!copied) result = copied.error();
+    }
+  } else if (GetParamEventList().empty()) {
+    result = ProcessBufferLists(ioActionFlags, inputList, outputList, nFrames);
+  } else {
+    // Rendered in slices cut at the scheduled changes, each buffer advanced and sized to its
+    // slice; set back whole afterwards.
+    ScheduledProcessParams lists{&ioActionFlags, &inputList, &outputList};
+    result = ProcessForScheduledParams(GetParamEventList(), nFrames, &lists);
+    const UInt32 outputBytes = nFrames * output.GetStreamFormat().mBytesPerFrame;
+    for (UInt32 i = 0; i < inputList.mNumberBuffers; ++i) {
+      AudioBuffer& buffer = inputList.mBuffers[i];
+      buffer.mData = static_cast<std::byte*>(buffer.mData) - inputBytes;
+      buffer.mDataByteSize = inputBytes;
+    }
+    for (UInt32 i = 0; i < outputList.mNumberBuffers; ++i) {
+      AudioBuffer& buffer = outputList.mBuffers[i];
+      buffer.mData = static_cast<std::byte*>(buffer.mData) - outputBytes;
+      buffer.mDataByteSize = outputBytes;
+    }
+  }
+
+  if ((ioActionFlags & kAudioUnitRenderAction_OutputIsSilence) != 0 && !ProcessesInPlace())
+    ausdk::AUBufferList::ZeroBuffer(outputList);
+  return result;
 }
 
 namespace {

@@ -56,6 +56,10 @@ class Ostrel : public ausdk::AUEffectBase {
                               UInt32 inFramesToProcess) AUSDK_RTSAFE override;
 
  protected:
+  // Whether the input and output lists each hold `frames` frames of their bus's format.
+  bool buffersHoldFrames(const AudioBufferList& input, const AudioBufferList& output,
+                         UInt32 frames) AUSDK_RTSAFE;
+
   // One channel's signal state and its pass through the core's chain.
   class OstrelKernel : public ausdk::AUKernelBase {
    public:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -557,6 +558,94 @@ TEST_F(Rendering, RefusesRenderCallsThatDoNotFit) {
                              AURenderCallbackStruct{nullptr, nullptr}),
             noErr);
   expectRefused(16, good, kAudioUnitErr_NoConnection);
+}
+
+// A host's input callback that breaks its contract: it lends buffers of its own, each holding
+// frames of samples, and reports them as the case says.
+struct BrokenInput {
+  const char* what;
+  UInt32 bytesShort;      // taken off each buffer's byte size
+  UInt32 channels;        // each buffer's channel count
+  UInt32 buffersMissing;  // taken off the buffer count
+  bool scheduled;         // a parameter change scheduled inside the render
+  bool bypassed;
+};
+
+struct BrokenSupply {
+  const BrokenInput* broken;
+  std::vector<std::vector<float>>* lent;
+};
+
+OSStatus supplyBroken(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
+                      UInt32 frames, AudioBufferList* ioData) {
+  const auto& s = *static_cast<const BrokenSupply*>(refCon);
+  for (UInt32 i = 0; i < ioData->mNumberBuffers; ++i) {
+    std::vector<float>& lent = (*s.lent)[i];
+    lent.assign(frames, 0.5f);
+    ioData->mBuffers[i] = {s.broken->channels,
+                           UInt32(frames * sizeof(float)) - s.broken->bytesShort, lent.data()};
+  }
+  ioData->mNumberBuffers -= s.broken->buffersMissing;
+  return noErr;
+}
+
+// An input that holds less than the frames asked for, or other than one channel a buffer, is
+// refused before any kernel reads it or writes through it: neither the host's output nor the
+// buffers it lent are touched. Processing in place, the kernels would write into those.
+TEST_F(Rendering, RefusesAnInputThatDoesNotHoldTheFrames) {
+  const std::vector<BrokenInput> cases{
+      {"one byte short", 1, 1, 0, false, false},
+      {"one frame short", sizeof(float), 1, 0, false, false},
+      {"empty", 64 * sizeof(float), 1, 0, false, false},
+      {"one frame short, a change scheduled", sizeof(float), 1, 0, true, false},
+      {"two channels a buffer", 0, 2, 0, false, false},
+      {"one buffer missing", 0, 1, 1, false, false},
+      {"one frame short, bypassed", sizeof(float), 1, 0, false, true},
+  };
+  constexpr UInt32 kFrames = 64;
+  for (const BrokenInput& broken : cases) {
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << broken.what << (inPlace ? ", in place" : ", apart"));
+      host.close();
+      ASSERT_EQ(host.open(ostrelComponent()), noErr);
+      unit = host.unit();
+      configure(2, 44100, {inPlace, false});
+      ASSERT_EQ(host.setProperty(kAudioUnitProperty_ShouldAllocateBuffer, kAudioUnitScope_Output,
+                                 0, UInt32{0}),
+                noErr);
+      ASSERT_EQ(host.initialize(), noErr);
+      std::vector<std::vector<float>> lent(2);
+      BrokenSupply supply{&broken, &lent};
+      ASSERT_EQ(host.setProperty(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                                 AURenderCallbackStruct{supplyBroken, &supply}),
+                noErr);
+      if (broken.bypassed) {
+        ASSERT_EQ(host.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0,
+                                   UInt32{1}),
+                  noErr);
+      }
+      if (broken.scheduled) {
+        AudioUnitParameterEvent event{};
+        event.scope = kAudioUnitScope_Global;
+        event.parameter = ostrel::kParamD;
+        event.eventType = kParameterEvent_Immediate;
+        event.eventValues.immediate.bufferOffset = 10;
+        event.eventValues.immediate.value = 0.25f;
+        ASSERT_EQ(AudioUnitScheduleParameters(unit, &event, 1), noErr);
+      }
+      std::vector<float> outA(kFrames, kUnwritten), outB(kFrames, kUnwritten);
+      float* out[2] = {outA.data(), outB.data()};
+      au_host::BufferList outList(out, 2, kFrames);
+      AudioTimeStamp time{};
+      time.mFlags = kAudioTimeStampSampleTimeValid;
+      AudioUnitRenderActionFlags flags = 0;
+      EXPECT_EQ(AudioUnitRender(unit, &flags, &time, 0, kFrames, &outList.list()), kAudio_ParamError);
+      EXPECT_EQ(std::count(outA.begin(), outA.end(), kUnwritten), kFrames) << "output written";
+      EXPECT_EQ(std::count(outB.begin(), outB.end(), kUnwritten), kFrames) << "output written";
+      for (const std::vector<float>& l : lent)
+        EXPECT_EQ(std::count(l.begin(), l.end(), 0.5f), kFrames) << "input written";
+    }
+  }
 }
 
 // Null action flags are the SDK's to replace: the render goes ahead.
