@@ -87,6 +87,12 @@ AudioFileWriter::AudioFileWriter(int fd, std::string name, int format, int chann
   if (metadata.ambisonic) sf_command(file_.get(), SFC_WAVEX_SET_AMBISONIC, nullptr, *metadata.ambisonic);
 }
 
+void AudioFileWriter::setCompression(double level) {
+  // Not checked: for MP3 at 1 libsndfile reports the level that LAME rounded into its range as
+  // a failure, though it is set.
+  sf_command(file_.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+}
+
 void AudioFileWriter::write(const float* interleaved, std::int64_t frames) {
   if (integerBits_) return writeInteger(interleaved, frames);
   checkWritten(sf_writef_float(file_.get(), interleaved, frames), frames);

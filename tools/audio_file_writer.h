@@ -24,6 +24,9 @@ class AudioFileWriter {
   AudioFileWriter(int fd, std::string name, int format, int channels, int sampleRate,
                   const SoundMetadata& metadata);
 
+  // libsndfile's compression level, 0 to 1, for a format that has one; before the first write.
+  void setCompression(double level);
+
   void write(const float* interleaved, std::int64_t frames);
   void write(const double* interleaved, std::int64_t frames);
 

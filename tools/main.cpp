@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/info_command.h"
+#include "tools/letter_case.h"
 #include "tools/number_text.h"
 #include "tools/option_suggestion.h"
 #include "tools/output_format.h"
@@ -66,7 +67,7 @@ struct RenderArguments {
   std::vector<std::string> files;
   bool demo = false;
   std::array<std::optional<std::string>, kNumParameters> parameters;
-  std::optional<std::string> precision, block, format, type, automation, via, plugin;
+  std::optional<std::string> precision, block, format, type, compression, automation, via, plugin;
   bool quiet = false;
 };
 
@@ -77,7 +78,7 @@ struct InfoArguments {
 
 PluginFormat parseVia(const std::string& text) {
   for (const PluginFormat format : {PluginFormat::kVst2, PluginFormat::kAudioUnit})
-    if (text == pluginKind(format).viaName) return format;
+    if (equalIgnoringCase(text, pluginKind(format).viaName)) return format;
   throw UsageError("--via: '" + text + "' is not vst2 or au");
 }
 
@@ -107,9 +108,9 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
     options.parameters[parameter.index] = *value;
   }
   if (a.precision) {
-    if (*a.precision == "double")
+    if (equalIgnoringCase(*a.precision, "double"))
       options.precision = Precision::kDouble;
-    else if (*a.precision != "single")
+    else if (!equalIgnoringCase(*a.precision, "single"))
       throw UsageError("--precision: '" + *a.precision + "' is not single or double");
   }
   if (a.block) {
@@ -129,6 +130,11 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
     if (!isFileTypeName(*a.type))
       throw UsageError("--type: unknown file type '" + *a.type + "' (choose one of " + fileTypeNames() + ")");
     options.fileType = *a.type;
+  }
+  if (a.compression) {
+    const std::optional<float> level = parseUnitValue(*a.compression);
+    if (!level) throw UsageError("--compression: '" + *a.compression + "' is not a number from 0 to 1");
+    options.compression = *level;
   }
   if (a.automation) options.automation = *a.automation;
   options.quiet = a.quiet;
@@ -155,6 +161,9 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
   render.add_option("--type", a.type,
                     "OUT's file type: " + fileTypeNames() + " (default: from OUT's extension; needed for '-')")
       ->type_name("TYPE");
+  render.add_option("-C,--compression", a.compression,
+                    "for FLAC, Ogg Vorbis, Opus and MP3: 0 (largest file, best quality) to 1 (smallest file)")
+      ->type_name("LEVEL");
   render.add_option("--automation", a.automation, "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line")
       ->type_name("FILE");
   render.add_option("--via", a.via, "the plug-in format (default vst2 for stereo, au for any other channel count)")

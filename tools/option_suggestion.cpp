@@ -1,20 +1,14 @@
 #include "tools/option_suggestion.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
+
+#include "tools/letter_case.h"
 
 namespace ostrel::tool {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 // Insertions, deletions and substitutions that turn one spelling into the other.
 std::size_t editDistance(std::string_view a, std::string_view b) {

@@ -1,27 +1,16 @@
 #include "tools/parameter_names.h"
 
-#include <algorithm>
-#include <cctype>
+#include "tools/letter_case.h"
 
 namespace ostrel::tool {
 
-namespace {
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-}  // namespace
-
 std::string optionName(const ParameterSpec& parameter) {
-  std::string name(parameter.name);
-  std::transform(name.begin(), name.end(), name.begin(), lower);
-  return name;
+  return lowerCase(parameter.name);
 }
 
 std::optional<ParameterIndex> findParameter(std::string_view name) {
   for (const ParameterSpec& parameter : kParameters) {
-    if (std::equal(name.begin(), name.end(), parameter.name.begin(), parameter.name.end(),
-                   [](char a, char b) { return lower(a) == lower(b); }))
-      return parameter.index;
+    if (equalIgnoringCase(name, parameter.name)) return parameter.index;
   }
   return std::nullopt;
 }

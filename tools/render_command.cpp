@@ -160,11 +160,12 @@ RenderReport render(const RenderOptions& options, std::ostream& warnings) {
   const SoundMetadata metadata = source->metadata();
   const int format = chooseOutputFormat({options.output, options.fileType, options.sampleFormat,
                                          source->fileFormat(), channels, sampleRate,
-                                         needsChannelMask(metadata, channels)});
+                                         needsChannelMask(metadata, channels), options.compression.has_value()});
   const std::vector<ParameterChange> changes = scheduleChanges(automation, sampleRate);
   warnAboutOverrides(options, changes, warnings);
 
   AudioFileWriter writer(target.fd(), target.name(), format, channels, sampleRate, metadata);
+  if (options.compression) writer.setCompression(*options.compression);
 
   const PluginLibrary library(locatePlugin(via, options.plugin), pluginKind(via).label);
   std::unique_ptr<EffectHost> host = openInstance(

@@ -26,6 +26,7 @@ struct RenderOptions {
   std::int32_t blockFrames = kDefaultBlockFrames;
   std::optional<std::string> sampleFormat;
   std::optional<std::string> fileType;  // a --type name: OUT's file type whatever its name
+  std::optional<double> compression;    // libsndfile's level, 0 to 1
   std::optional<std::filesystem::path> automation;
   bool quiet = false;
 };

@@ -136,6 +136,76 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"FivePointOneIntoCaf", "in.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6, {kFivePointOne}, "out.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, false}),
     [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
+bool canWrite(int format, int rate) {
+  SF_INFO probe{0, rate, 2, format, 0, 0};
+  return sf_format_check(&probe) == SF_TRUE;
+}
+
+// The output's type and samples from its name, --type and --format, spelled in any case.
+struct OutputTypeCase {
+  const char* name;
+  const char* output;
+  std::vector<std::string> options;
+  int expectedFormat;
+};
+
+void PrintTo(const OutputTypeCase& c, std::ostream* out) { *out << c.name; }
+
+class OutputTypeTest : public testing::TestWithParam<OutputTypeCase> {};
+
+TEST_P(OutputTypeTest, WritesTheTypeAsked) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const OutputTypeCase& test = GetParam();
+  if (!canWrite(test.expectedFormat, 48000)) GTEST_SKIP() << "this libsndfile cannot write " << std::hex << test.expectedFormat;
+  const ScratchFolder folder;
+  writeAudio(folder / "in.wav", makeTestSignal(2, 9600), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::vector<std::string> arguments{"render", (folder / "in.wav").string(), (folder / test.output).string(), "-q"};
+  arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+  const RunResult run = runOstrel(arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const AudioFileContents out = readAudio(folder / test.output);
+  EXPECT_EQ(out.format, test.expectedFormat) << std::hex << out.format;
+  ASSERT_EQ(out.samples.size(), 2u);
+  // Encoders may add a little padding or priming, never lose a tenth of a second.
+  EXPECT_GE(out.samples[0].size(), 9600u);
+  EXPECT_LE(out.samples[0].size(), 9600u + 4800u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputTypeTest,
+    testing::Values(OutputTypeCase{"Mp3ByExtension", "out.mp3", {}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+                    OutputTypeCase{"OpusByExtension", "out.opus", {}, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                    OutputTypeCase{"OpusByTypeInCapitals", "out.ogg", {"--type", "OPUS"}, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                    OutputTypeCase{"OpusInOggByFormat", "out.ogg", {"--format", "Opus"}, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+                    OutputTypeCase{"VorbisByDefault", "out.oga", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                    OutputTypeCase{"TypeAndFormatInCapitals", "out.bin", {"--type", "WAV", "--format", "PCM24"}, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+                    OutputTypeCase{"ExtensionInCapitals", "OUT.AIF", {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                    OutputTypeCase{"CompressedFlac", "out.flac", {"--compression", "1"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
+    [](const testing::TestParamInfo<OutputTypeCase>& info) { return std::string(info.param.name); });
+
+// --compression 0 and 1 both decode to the whole render; 1 gives the smaller file.
+class CompressionTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(CompressionTest, OneGivesTheSmallerFile) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeAudio(folder / "in.wav", makeTestSignal(2, 48000), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string type = GetParam();
+  std::uintmax_t size[2] = {};
+  for (const int level : {0, 1}) {
+    const std::filesystem::path out = folder / ("out" + std::to_string(level) + "." + type);
+    const RunResult run = runOstrel({"render", (folder / "in.wav").string(), out.string(), "-q", "-C", std::to_string(level)});
+    if (run.exitStatus != 0 && run.err.find("cannot write output") != std::string::npos)
+      GTEST_SKIP() << "this libsndfile cannot write ." << type << ": " << run.err;
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_GE(readAudio(out).samples.at(0).size(), 48000u);
+    size[level] = std::filesystem::file_size(out);
+  }
+  EXPECT_LT(size[1], size[0]) << type;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CompressionTest, testing::Values("flac", "ogg", "opus", "mp3"));
+
 TEST(FileTypes, Mp3InputGoesToAWavOfFloats) {
   if (!havePlugins()) GTEST_SKIP() << "the plug-ins are not part of this build";
   SF_INFO probe{0, 44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0, 0};
