@@ -76,10 +76,12 @@ Float64 Ostrel::GetLatency() AUSDK_RTSAFE { return (1.0 / GetSampleRate()) * 0.0
 Float64 Ostrel::GetTailTime() AUSDK_RTSAFE { return (1.0 / GetSampleRate()) * 0.0; }
 
 // Latency and tail are (1 / rate) × 0 and the silence timeout is rate × (latency + tail): a
-// rate that is zero, negative, infinite or NaN would make them NaN or meaningless.
+// rate that is zero, negative, infinite or NaN would make them NaN or meaningless, and so
+// would one so small that 1 / rate overflows (a subnormal). A rate below 1 Hz is none a host
+// can mean, so it is refused.
 bool Ostrel::ValidFormat(AudioUnitScope inScope, AudioUnitElement inElement,
                          const AudioStreamBasicDescription& inNewFormat) {
-  return std::isfinite(inNewFormat.mSampleRate) && inNewFormat.mSampleRate > 0.0 &&
+  return std::isfinite(inNewFormat.mSampleRate) && inNewFormat.mSampleRate >= kLowestSampleRate &&
          AUEffectBase::ValidFormat(inScope, inElement, inNewFormat);
 }
 

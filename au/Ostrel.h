@@ -30,6 +30,9 @@ inline const CFStringRef kParameterDName = OSTREL_PARAMETER_NAME(ostrel::kParamD
 
 class Ostrel : public ausdk::AUEffectBase {
  public:
+  // The lowest stream rate accepted, in Hz.
+  static constexpr Float64 kLowestSampleRate = 1.0;
+
   explicit Ostrel(AudioComponentInstance component);
 
   OSStatus Initialize() override;

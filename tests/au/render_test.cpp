@@ -470,9 +470,16 @@ TEST_F(Rendering, RefusesFormatsItCannotProcess) {
   for (std::size_t i = 0; i < refused.size(); ++i)
     EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, refused[i]),
               kAudioUnitErr_FormatNotSupported) << i;
-  for (Float64 rate : {0.0, -44100.0, std::numeric_limits<Float64>::infinity(), std::nan("")})
+  // Rates no host can mean, the subnormal ones among them: at those, 1 / rate overflows.
+  for (Float64 rate : {0.0, -44100.0, std::numeric_limits<Float64>::infinity(), std::nan(""),
+                       1e-310, std::numeric_limits<Float64>::denorm_min(), 0.5,
+                       std::nextafter(1.0, 0.0)}) {
     EXPECT_EQ(host.setProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, 0, rate),
               kAudioUnitErr_FormatNotSupported) << rate;
+    EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
+                               au_host::floatFormat(rate, 2)),
+              kAudioUnitErr_FormatNotSupported) << rate;
+  }
   AudioStreamBasicDescription got{};
   ASSERT_EQ(host.getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, got), noErr);
   EXPECT_EQ(std::memcmp(&got, &refused[9], sizeof got) == 0, false);
@@ -486,6 +493,26 @@ TEST_F(Rendering, RefusesFormatsItCannotProcess) {
   AudioStreamBasicDescription mono = au_host::floatFormat(44100, 1);
   mono.mFormatFlags &= ~kAudioFormatFlagIsNonInterleaved;
   EXPECT_EQ(host.setProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, mono), noErr);
+}
+
+// At every rate the unit takes, from 1 Hz to the SDK's bound just below 3 MHz, latency and tail
+// are finite and a render of silent input (where the SDK turns rate × (latency + tail) into
+// frames) goes ahead.
+TEST_F(Rendering, LatencyAndTailAreFiniteAtEveryAcceptedRate) {
+  for (Float64 rate : {1.0, 1.5, 44100.0, std::nextafter(3e6, 0.0)}) {
+    SCOPED_TRACE(rate);
+    ASSERT_EQ(host.uninitialize(), noErr);
+    configure(2, rate, {true, false});
+    ASSERT_EQ(host.initialize(), noErr);
+    for (AudioUnitPropertyID id : {kAudioUnitProperty_Latency, kAudioUnitProperty_TailTime}) {
+      Float64 seconds = std::nan("");
+      ASSERT_EQ(host.getProperty(id, kAudioUnitScope_Global, 0, seconds), noErr);
+      EXPECT_TRUE(std::isfinite(seconds) && seconds >= 0.0) << id << ": " << seconds;
+    }
+    AudioUnitRenderActionFlags flags = 0;
+    render(Channels(2, std::vector<float>(64, 0.0f)), &flags, true);
+    EXPECT_EQ(status, noErr);
+  }
 }
 
 // The global scope's format is output 0's; while initialised a format can be set only to what
