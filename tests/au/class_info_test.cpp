@@ -189,6 +189,8 @@ TEST_F(ClassInfo, RefusesHostileStatesAndChangesNothing) {
       {"type as a string", edited([](auto d) { CFDictionarySetValue(d, CFSTR("type"), CFSTR("aufx")); })},
       {"data as a string", edited([](auto d) { CFDictionarySetValue(d, CFSTR("data"), CFSTR("data")); })},
       {"unknown parameter id", withData(stateData({{0, 0.1f}, {4, 0.2f}}))},
+      {"an id one past the last", withData(stateData({{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {4, 0.4f}}))},
+      {"an id far past the last", withData(stateData({{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {0xFFFFFFFF, 0.4f}}))},
       {"another scope", withData(stateData({{0, 0.1f}}, kAudioUnitScope_Input))},
       {"trailing byte", withData(trailing)},
       {"count beyond the data", withData(overCount)},
