@@ -9,7 +9,7 @@ packages=(
   libsndfile1-dev libcli11-dev
   mingw-w64 g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 wine32:i386
-  ladspa-sdk swh-plugins
+  ladspa-sdk swh-plugins sox lintian
   lv2-dev liblilv-dev lilv-utils lv2file sordi
   dpkg-dev file zip unzip
 )
