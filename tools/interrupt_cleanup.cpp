@@ -13,14 +13,16 @@ namespace ostrel::tool {
 
 namespace {
 
-constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // What the handler removes: written only with the signals held, read only by the handler.
 char pendingRemoval[PATH_MAX] = {};
+volatile sig_atomic_t complete = 0;
 std::array<struct sigaction, kSignals.size()> previousActions{};
 std::array<bool, kSignals.size()> installed{};
 
 extern "C" void removeAndEnd(int signal) {
+  if (complete != 0) ::_exit(0);
   if (pendingRemoval[0] != '\0') ::unlink(pendingRemoval);
   // The default action, raised again: it is delivered when this handler returns, and ends the
   // process as the signal would have.
@@ -54,6 +56,7 @@ InterruptCleanup::InterruptCleanup() {
 InterruptCleanup::~InterruptCleanup() {
   const SignalsHeld held;
   pendingRemoval[0] = '\0';
+  complete = 0;
   for (std::size_t i = 0; i < kSignals.size(); ++i)
     if (installed[i]) ::sigaction(kSignals[i], &previousActions[i], nullptr);
   installed = {};
@@ -67,6 +70,8 @@ void InterruptCleanup::removeOnInterrupt(const std::filesystem::path& file) {
   const SignalsHeld held;
   std::memcpy(pendingRemoval, name.c_str(), name.size() + 1);
 }
+
+void InterruptCleanup::renderComplete() { complete = 1; }
 
 SignalsHeld::SignalsHeld() {
   const sigset_t set = handledSignals();

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/info_command.h"
+#include "tools/interrupt_cleanup.h"
 #include "tools/letter_case.h"
 #include "tools/number_text.h"
 #include "tools/option_suggestion.h"
@@ -69,6 +70,7 @@ struct RenderArguments {
   std::array<std::optional<std::string>, kNumParameters> parameters;
   std::optional<std::string> precision, block, format, type, compression, automation, via, plugin;
   bool quiet = false;
+  bool force = false;
 };
 
 struct InfoArguments {
@@ -138,6 +140,7 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
   }
   if (a.automation) options.automation = *a.automation;
   options.quiet = a.quiet;
+  options.replaceReadOnly = a.force;
   return options;
 }
 
@@ -171,6 +174,7 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
   render.add_option("--plugin", a.plugin, "the plug-in library to load instead of the one found by searching")
       ->type_name("PATH");
   render.add_flag("-q,--quiet", a.quiet, "no progress bar and no summary line");
+  render.add_flag("--force", a.force, "replace OUT even where it is read-only");
 }
 
 void addInfoOptions(CLI::App& info, InfoArguments& a) {
@@ -255,6 +259,9 @@ int run(std::vector<std::string> arguments) {
   if (render->parsed()) {
     renderArguments.files.insert(renderArguments.files.end(), afterDashes.begin(), afterDashes.end());
     const RenderOptions options = toRenderOptions(renderArguments);
+    // From here on a signal ends the render at once and leaves no temporary file; once OUT is in
+    // place, it no longer makes the render a failure.
+    const InterruptCleanup interruptCleanup;
     const RenderReport report = ostrel::tool::render(options, std::cerr);
     // With OUT on standard output, the summary goes where the progress bar goes.
     if (!options.quiet) (options.output == "-" ? std::cerr : std::cout) << summaryLine(report) << std::endl;

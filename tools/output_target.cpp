@@ -40,9 +40,40 @@ std::size_t nameLimit(const std::filesystem::path& folder) {
   return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
 }
 
+struct SystemFailure {
+  int error;
+};
+
+// Hidden, and named after the destination so that a leftover is recognisable; the destination's
+// part is shortened where the whole would pass the file system's name limit. An `unnamedFd` of
+// 0 or more is linked under the name; with -1 a new empty file is made there.
+std::filesystem::path nameBeside(const std::filesystem::path& destination, int unnamedFd) {
+  const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
+  const std::string suffix = ".ostrel-" + std::to_string(::getpid()) + "-";
+  std::string base = destination.filename().string();
+  const std::size_t room = nameLimit(folder) - 1 - suffix.size() - std::to_string(kNameAttempts).size();
+  if (base.size() > room) base.resize(room);
+  const std::string link = "/proc/self/fd/" + std::to_string(unnamedFd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::filesystem::path candidate = folder / ("." + base + suffix + std::to_string(attempt));
+    if (unnamedFd >= 0) {
+      if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) return candidate;
+      if (errno == EEXIST) continue;
+      throw SystemFailure{errno};
+    }
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) throw SystemFailure{errno};
+  }
+  throw SystemFailure{EEXIST};
+}
+
 }  // namespace
 
-OutputTarget::OutputTarget(const std::filesystem::path& out) {
+OutputTarget::OutputTarget(const std::filesystem::path& out, bool replaceReadOnly) {
   if (out == "-") {
     kind_ = Kind::kStream;
     name_ = "standard output";
@@ -65,42 +96,76 @@ OutputTarget::OutputTarget(const std::filesystem::path& out) {
     work_ = makeSpoolFile("the output");
     return;
   }
-  if (exists && existing.st_nlink > 1) kind_ = Kind::kRewrite;
-  makeTemporaryBeside(destination_, exists ? &existing : nullptr);
+  if (exists) refuseReadOnly(existing, replaceReadOnly);
+  makeWorkFileBeside(destination_, exists ? &existing : nullptr);
 }
 
-void OutputTarget::makeTemporaryBeside(const std::filesystem::path& destination, const struct ::stat* existing) {
+// As the system judges writing for this user (permissions, ACLs, a read-only mount); and for a
+// user whom no permission stops (root), a file that nobody may write is read-only all the same.
+void OutputTarget::refuseReadOnly(const struct ::stat& existing, bool replaceReadOnly) const {
+  if (replaceReadOnly) return;
+  int error = ::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  if (error == 0 && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) error = EACCES;
+  if (error == 0) return;
+  fail(systemErrorText(error) + " (it is read-only; --force replaces it)");
+}
+
+void OutputTarget::makeWorkFileBeside(const std::filesystem::path& destination, const struct ::stat* existing) {
   const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
-  // Hidden, and named after the destination so that a leftover is recognisable; the
-  // destination's part is shortened where the whole would pass the file system's name limit.
-  const std::string suffix = ".ostrel-" + std::to_string(::getpid()) + "-";
-  std::string base = destination.filename().string();
-  const std::size_t room = nameLimit(folder) - 1 - suffix.size() - std::to_string(kNameAttempts).size();
-  if (base.size() > room) base.resize(room);
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::filesystem::path candidate = folder / ("." + base + suffix + std::to_string(attempt));
-    const SignalsHeld held;  // made and registered for removal as one step
-    // 0666 under the user's umask, as any newly written file would get.
-    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      if (error == EEXIST) continue;
-      if (error == EACCES || error == EPERM)
-        fail("cannot create a file in the folder '" + folder.string() + "' (permission denied)");
-      if (error == ENOENT) fail("the folder '" + folder.string() + "' does not exist");
-      fail(systemErrorText(error));
-    }
-    work_ = FileDescriptor(fd);
-    temporary_ = candidate;
-    InterruptCleanup::removeOnInterrupt(temporary_);
-    if (existing != nullptr) {
-      ::fchmod(fd, existing->st_mode & 07777);
-      // Keeps the owner where the user may (root rendering someone's file); else the user's own.
-      [[maybe_unused]] const int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
-    }
-    return;
+  if (!makeUnnamedFile(folder)) makeNamedFile(folder);
+  if (existing != nullptr) {
+    ::fchmod(work_.get(), existing->st_mode & 07777);
+    // Keeps the owner where the user may (root rendering someone's file); else the user's own.
+    [[maybe_unused]] const int ignored = ::fchown(work_.get(), existing->st_uid, existing->st_gid);
   }
-  fail("no free temporary name in the folder '" + folder.string() + "'");
+}
+
+// False where the file system (or the kernel) has no unnamed files, or where it could not be
+// given a name later: linking it in goes through /proc/self/fd.
+bool OutputTarget::makeUnnamedFile(const std::filesystem::path& folder) {
+  // 0666 under the user's umask, as any newly written file would get.
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) return false;
+    if (error == EACCES || error == EPERM)
+      fail("cannot create a file in the folder '" + folder.string() + "' (permission denied)");
+    if (error == ENOENT) fail("the folder '" + folder.string() + "' does not exist");
+    fail(systemErrorText(error));
+  }
+  work_ = FileDescriptor(fd);
+  if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+    work_ = FileDescriptor();
+    return false;
+  }
+  return true;
+}
+
+void OutputTarget::makeNamedFile(const std::filesystem::path& folder) {
+  try {
+    const SignalsHeld held;  // made and registered for removal as one step
+    temporary_ = nameBeside(destination_, -1);
+    InterruptCleanup::removeOnInterrupt(temporary_);
+    work_ = FileDescriptor(::open(temporary_.c_str(), O_RDWR | O_CLOEXEC));
+    if (!work_) throw SystemFailure{errno};
+  } catch (const SystemFailure& failure) {
+    if (failure.error == EACCES || failure.error == EPERM)
+      fail("cannot create a file in the folder '" + folder.string() + "' (permission denied)");
+    if (failure.error == ENOENT) fail("the folder '" + folder.string() + "' does not exist");
+    if (failure.error == EEXIST) fail("no free temporary name in the folder '" + folder.string() + "'");
+    fail(systemErrorText(failure.error));
+  }
+}
+
+// The complete file gets a hidden name for the moment between linking and renaming; the
+// signals are held by the caller, so only SIGKILL in that moment leaves it behind.
+void OutputTarget::giveUnnamedFileAName() {
+  try {
+    temporary_ = nameBeside(destination_, work_.get());
+  } catch (const SystemFailure& failure) {
+    fail(systemErrorText(failure.error));
+  }
+  InterruptCleanup::removeOnInterrupt(temporary_);
 }
 
 OutputTarget::~OutputTarget() {
@@ -120,26 +185,20 @@ void OutputTarget::commit() {
     const CopyResult copy = copyStream(work_.get(), streamFd_);
     if (copy.readError != 0) fail("reading back its temporary file: " + systemErrorText(copy.readError));
     if (copy.writeError != 0) fail(systemErrorText(copy.writeError));
+    InterruptCleanup::renderComplete();
     committed_ = true;
     return;
   }
   // The data must be on disk before the name points at it, or a crash could leave an empty
   // file where the old one was.
   if (::fsync(work_.get()) != 0) fail(systemErrorText(errno));
-  const SignalsHeld held;  // no half-rewritten file, no temporary name forgotten too early
-  if (kind_ == Kind::kRewrite) {
-    FileDescriptor target(::open(destination_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!target) fail(systemErrorText(errno));
-    if (::lseek(work_.get(), 0, SEEK_SET) != 0) fail(systemErrorText(errno));
-    const CopyResult copy = copyStream(work_.get(), target.get());
-    if (copy.readError != 0) fail("reading back its temporary file: " + systemErrorText(copy.readError));
-    if (copy.writeError != 0) fail(systemErrorText(copy.writeError));
-    if (::fsync(target.get()) != 0 || target.close() != 0) fail(systemErrorText(errno));
-    ::unlink(temporary_.c_str());
-  } else if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    fail(systemErrorText(errno));
-  }
+  // No temporary name left behind by a signal, none forgotten too early, and a signal after the
+  // rename no longer an interrupted render.
+  const SignalsHeld held;
+  if (temporary_.empty()) giveUnnamedFileAName();
+  if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) fail(systemErrorText(errno));
   InterruptCleanup::removeOnInterrupt({});
+  InterruptCleanup::renderComplete();
   committed_ = true;
 }
 

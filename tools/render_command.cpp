@@ -12,7 +12,6 @@
 #include "tools/au_host.h"
 #include "tools/automation.h"
 #include "tools/demo_signal.h"
-#include "tools/interrupt_cleanup.h"
 #include "tools/output_format.h"
 #include "tools/plugin_library.h"
 #include "tools/progress_bar.h"
@@ -146,13 +145,10 @@ void warnAboutChangesPastTheEnd(const std::vector<ParameterChange>& changes, std
 }  // namespace
 
 RenderReport render(const RenderOptions& options, std::ostream& warnings) {
-  // First: from here on Ctrl-C ends the render at once, removing the temporary output file.
-  const InterruptCleanup interruptCleanup;
-
   const std::vector<AutomationPoint> automation =
       options.automation ? readAutomationFile(*options.automation) : std::vector<AutomationPoint>{};
   // Before the input: a folder that cannot be written fails at once, not after a long read.
-  OutputTarget target(options.output);
+  OutputTarget target(options.output, options.replaceReadOnly);
   const std::unique_ptr<AudioSource> source = openSource(options);
   const int channels = source->channels();
   const int sampleRate = source->sampleRate();

@@ -9,7 +9,8 @@
 namespace ostrel::tool {
 
 // Throws a ToolError on any failure, after which the output file is as it was before. Warnings
-// (an automation line that has no effect or overrides an option) go to `warnings`.
+// (an automation line that has no effect or overrides an option) go to `warnings`. The caller
+// holds an InterruptCleanup for the whole of it, so that a signal never leaves a temporary file.
 RenderReport render(const RenderOptions& options, std::ostream& warnings);
 
 }  // namespace ostrel::tool

@@ -29,6 +29,7 @@ struct RenderOptions {
   std::optional<double> compression;    // libsndfile's level, 0 to 1
   std::optional<std::filesystem::path> automation;
   bool quiet = false;
+  bool replaceReadOnly = false;  // --force: replace OUT even where it is read-only
 };
 
 }  // namespace ostrel::tool

@@ -1,12 +1,13 @@
 // A render stopped by a signal: the process still ends by that signal, the existing output is
-// untouched and no temporary file is left. Part-way through, the input is a pipe that the test
-// feeds, so the render is certainly under way when SIGTERM comes; before the start, the input
-// or the automation file is a FIFO that nobody writes, so the renderer waits in open when
-// SIGINT comes.
+// untouched and no temporary file is left, even after SIGKILL. Part-way through, the input is a
+// pipe that the test feeds, so the render is certainly under way when the signal comes; before
+// the start, the input or the automation file is a FIFO that nobody writes, so the renderer
+// waits in open when SIGINT comes. After the output is in place, a signal is no failure.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,14 +73,19 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-bool hasTemporaryFile(const ScratchFolder& folder) {
-  for (const std::string& name : folder.fileNames())
-    if (name.rfind(".out.wav.ostrel-", 0) == 0) return true;
-  return false;
-}
+struct PartWayCase {
+  const char* name;
+  int signal;
+};
 
-TEST(Interrupt, SigtermPartWayKeepsTheOldOutputAndLeavesNothingBehind) {
+void PrintTo(const PartWayCase& c, std::ostream* out) { *out << c.name; }
+
+class PartWayTest : public testing::TestWithParam<PartWayCase> {};
+
+// SIGKILL cannot be caught: only a file that never had a name leaves nothing behind.
+TEST_P(PartWayTest, KeepsTheOldOutputAndLeavesNothingBehind) {
   if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const int signal = GetParam().signal;
   const ScratchFolder folder;
   ASSERT_EQ(::mkfifo((folder / "in.wav").c_str(), 0600), 0);
   writeText(folder / "out.wav", "an earlier render\n");
@@ -88,11 +94,18 @@ TEST(Interrupt, SigtermPartWayKeepsTheOldOutputAndLeavesNothingBehind) {
   ignore.sa_handler = SIG_IGN;
   struct sigaction previousPipeAction {};
   sigaction(SIGPIPE, &ignore, &previousPipeAction);
-
+  // SIGQUIT's own action dumps core: none of that here.
+  rlimit previousCoreLimit{};
+  getrlimit(RLIMIT_CORE, &previousCoreLimit);
+  const rlimit noCore{0, previousCoreLimit.rlim_max};
+  setrlimit(RLIMIT_CORE, &noCore);
   RunningOstrel ostrel({"render", (folder / "in.wav").string(), (folder / "out.wav").string(), "--block", "256"}, {});
+  setrlimit(RLIMIT_CORE, &previousCoreLimit);
+
   int pipe = -1;
   for (auto deadline = std::chrono::steady_clock::now() + kPatience; pipe < 0;) {
     // Non-blocking: if the renderer failed before opening its input, nobody would ever read.
+    // It opens its input only once the file it writes into exists.
     pipe = ::open((folder / "in.wav").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (pipe < 0 && (ostrel.hasEnded() || std::chrono::steady_clock::now() > deadline)) break;
     if (pipe < 0) std::this_thread::sleep_for(kPoll);
@@ -101,21 +114,52 @@ TEST(Interrupt, SigtermPartWayKeepsTheOldOutputAndLeavesNothingBehind) {
   ::fcntl(pipe, F_SETFL, 0);  // blocking writes from here on
   ASSERT_TRUE(writeAll(pipe, wavHeader() + someFrames()));
 
-  // The temporary file exists only while a render runs, after the signals are held.
-  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-       !hasTemporaryFile(folder) && !ostrel.hasEnded() && std::chrono::steady_clock::now() < deadline;)
-    std::this_thread::sleep_for(kPoll);
-  ASSERT_TRUE(hasTemporaryFile(folder)) << "the render never started: " << ostrel.wait().err;
-
-  ::kill(ostrel.pid(), SIGTERM);
+  ::kill(ostrel.pid(), signal);
   writeAll(pipe, someFrames());  // the next block, after which the renderer looks for signals
   ::close(pipe);
   const RunResult run = ostrel.wait();
   sigaction(SIGPIPE, &previousPipeAction, nullptr);
 
-  EXPECT_EQ(run.signal, SIGTERM) << "exit status " << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(run.signal, signal) << "exit status " << run.exitStatus << ": " << run.err;
   EXPECT_EQ(readText(folder / "out.wav"), "an earlier render\n");
   EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PartWayTest,
+    testing::Values(PartWayCase{"Sigterm", SIGTERM}, PartWayCase{"Sigquit", SIGQUIT}, PartWayCase{"Sigkill", SIGKILL}),
+    [](const testing::TestParamInfo<PartWayCase>& info) { return std::string(info.param.name); });
+
+// Once OUT is in place the render has succeeded: a signal then (here while the summary line waits
+// for a full pipe on standard output) ends the process with status 0, not as interrupted.
+TEST(Interrupt, ASignalAfterOutIsInPlaceIsNoFailure) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const ScratchFolder folder;
+  writeText(folder / "out.wav", "an earlier render\n");
+  int summary[2];
+  ASSERT_EQ(::pipe2(summary, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string filler(4096, 'x');
+  while (::write(summary[1], filler.data(), filler.size()) > 0) {
+  }
+  while (::write(summary[1], filler.data(), 1) > 0) {
+  }
+  ::fcntl(summary[1], F_SETFL, 0);  // the renderer's write of the summary blocks
+  RunningOstrel ostrel({"render", "--demo", (folder / "out.wav").string()}, {}, {}, {}, {-1, summary[1]});
+  ::close(summary[1]);
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+       readText(folder / "out.wav") == "an earlier render\n" && !ostrel.hasEnded() &&
+       std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(kPoll);
+  ASSERT_NE(readText(folder / "out.wav"), "an earlier render\n") << ostrel.wait().err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the write of the summary
+  ASSERT_FALSE(ostrel.hasEnded()) << "the summary did not wait for the full pipe";
+  ::kill(ostrel.pid(), SIGTERM);
+  const RunResult run = ostrel.wait();
+  ::close(summary[0]);
+
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"out.wav"}));
 }
 
 struct BlockedOpenCase {

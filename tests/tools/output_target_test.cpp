@@ -1,7 +1,8 @@
 // What OUT can be besides a plain new file: a symbolic link (written through to its target), a
-// file with a second name (both names see the render), a FIFO or a device (written directly,
-// never replaced), a name as long as the file system allows. And what a user is told when the
-// folder cannot be written, the disk is full or a write fails half-way.
+// file with a second name (replaced under OUT's name only), a file a reader holds open (which
+// goes on reading the old contents), a read-only file (refused unless forced), a FIFO or a
+// device (written directly, never replaced), a name as long as the file system allows. And what
+// a user is told when the folder cannot be written, the disk is full or a write fails half-way.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -66,13 +67,90 @@ TEST_F(OutputTargetTest, SymbolicLinksAreWrittenThroughToTheirTargets) {
   EXPECT_EQ(takes, (std::vector<std::string>{"new.wav", "old.wav"}));
 }
 
-TEST_F(OutputTargetTest, BothNamesOfAHardLinkedFileSeeTheRender) {
+// Rewriting a linked file in place could leave every name truncated (a full disk) or empty (a
+// kill), and two renders at once would interleave: the render replaces OUT's name alone.
+TEST_F(OutputTargetTest, AHardLinkedOutIsReplacedAndItsOtherNameKeepsTheOldFile) {
   writeText(folder / "a.wav", "an earlier render\n");
   std::filesystem::create_hard_link(folder / "a.wav", folder / "b.wav");
   ASSERT_EQ(runOstrel(render("a.wav")).exitStatus, 0);
   EXPECT_TRUE(readText(folder / "a.wav") == expected);
-  EXPECT_TRUE(readText(folder / "b.wav") == expected);
-  EXPECT_EQ(std::filesystem::hard_link_count(folder / "a.wav"), 2u);
+  EXPECT_EQ(readText(folder / "b.wav"), "an earlier render\n");
+  EXPECT_EQ(std::filesystem::hard_link_count(folder / "a.wav"), 1u);
+  EXPECT_EQ(std::filesystem::hard_link_count(folder / "b.wav"), 1u);
+}
+
+TEST_F(OutputTargetTest, TwoRendersAtOnceLeaveOneWholeRender) {
+  const Planar<double> signal = makeTestSignal(2, 20 * 44100);
+  writeAudio(folder / "long.wav", signal, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const auto renderLong = [&](const std::string& out, const char* downrez) {
+    return std::vector<std::string>{"render", (folder / "long.wav").string(), (folder / out).string(), "-q", "--downrez", downrez};
+  };
+  ASSERT_EQ(runOstrel(renderLong("first.wav", "0.3")).exitStatus, 0);
+  ASSERT_EQ(runOstrel(renderLong("second.wav", "0.7")).exitStatus, 0);
+  const std::string first = readText(folder / "first.wav");
+  const std::string second = readText(folder / "second.wav");
+  ASSERT_NE(first, second);
+
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with a second name" : "with one name");
+    writeText(folder / "out.wav", "an earlier render\n");
+    if (linked) std::filesystem::create_hard_link(folder / "out.wav", folder / "other.wav");
+    RunningOstrel one(renderLong("out.wav", "0.3"), {});
+    RunningOstrel two(renderLong("out.wav", "0.7"), {});
+    EXPECT_EQ(one.wait().exitStatus, 0);
+    EXPECT_EQ(two.wait().exitStatus, 0);
+    const std::string result = readText(folder / "out.wav");
+    EXPECT_TRUE(result == first || result == second) << "OUT is neither render: " << result.size() << " bytes";
+    if (linked) {
+      EXPECT_EQ(readText(folder / "other.wav"), "an earlier render\n");
+    }
+    std::filesystem::remove(folder / "other.wav");
+  }
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"first.wav", "in.wav", "long.wav", "out.wav", "reference.wav", "second.wav"}));
+}
+
+// The replace is a rename, not a rewrite: a player that has the old file open plays it to the
+// end, whatever names it has.
+TEST_F(OutputTargetTest, AReaderOfTheOldFileKeepsReadingIt) {
+  const std::string old(100000, 'o');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with a second name" : "with one name");
+    writeText(folder / "out.wav", old);
+    if (linked) std::filesystem::create_hard_link(folder / "out.wav", folder / "other.wav");
+    const int reader = ::open((folder / "out.wav").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string seen(10, '\0');
+    ASSERT_EQ(::read(reader, seen.data(), seen.size()), 10);
+    ASSERT_EQ(runOstrel(render("out.wav")).exitStatus, 0);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_TRUE(seen == old) << "the reader saw " << seen.size() << " bytes, not the old file";
+    EXPECT_TRUE(readText(folder / "out.wav") == expected);
+    std::filesystem::remove(folder / "other.wav");
+  }
+}
+
+// As the system refuses writing to it (for root, who may write anything, by its mode): the
+// old file stays unless --force asks; then the new one keeps the old one's mode.
+TEST_F(OutputTargetTest, AReadOnlyOutIsRefusedUnlessForced) {
+  writeText(folder / "ro.wav", "an earlier render\n");
+  std::filesystem::permissions(folder / "ro.wav", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+  const RunResult refused = runOstrel(render("ro.wav"));
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.err, "ostrel: cannot write output '" + (folder / "ro.wav").string() +
+                             "': permission denied (it is read-only; --force replaces it)\n");
+  EXPECT_EQ(readText(folder / "ro.wav"), "an earlier render\n");
+
+  std::vector<std::string> forced = render("ro.wav");
+  forced.push_back("--force");
+  const RunResult replaced = runOstrel(forced);
+  EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
+  EXPECT_TRUE(readText(folder / "ro.wav") == expected);
+  EXPECT_EQ(std::filesystem::status(folder / "ro.wav").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.wav", "reference.wav", "ro.wav"}));
 }
 
 TEST_F(OutputTargetTest, AFifoIsWrittenNotReplaced) {
