@@ -73,12 +73,17 @@ OSStatus Ostrel::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, 
 
 Float64 Ostrel::GetLatency() AUSDK_RTSAFE { return (1.0 / GetSampleRate()) * 0.0; }
 
-Float64 Ostrel::GetTailTime() AUSDK_RTSAFE { return (1.0 / GetSampleRate()) * 0.0; }
+// How long the stages ring on after the input stops, at the current settings and rate. The
+// base keeps the output from counting as silent for that long once the input falls silent, so
+// a host that trusts the tail or the silence flag keeps the whole decay.
+Float64 Ostrel::GetTailTime() AUSDK_RTSAFE {
+  return tail.seconds(parameterValues(*this), GetSampleRate());
+}
 
-// Latency and tail are (1 / rate) × 0 and the silence timeout is rate × (latency + tail): a
-// rate that is zero, negative, infinite or NaN would make them NaN or meaningless, and so
-// would one so small that 1 / rate overflows (a subnormal). A rate below 1 Hz is none a host
-// can mean, so it is refused.
+// Latency is (1 / rate) × 0 and the silence timeout is rate × (latency + tail): a rate that is
+// zero, negative, infinite or NaN would make them NaN or meaningless, and so would one so small
+// that 1 / rate overflows (a subnormal). A rate below 1 Hz is none a host can mean, so it is
+// refused.
 bool Ostrel::ValidFormat(AudioUnitScope inScope, AudioUnitElement inElement,
                          const AudioStreamBasicDescription& inNewFormat) {
   return std::isfinite(inNewFormat.mSampleRate) && inNewFormat.mSampleRate >= kLowestSampleRate &&

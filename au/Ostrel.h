@@ -11,6 +11,7 @@
 #include "core/channel_state.h"
 #include "core/coefficient_cache.h"
 #include "core/parameters.h"
+#include "core/tail_memo.h"
 #include "core/vector_path.h"
 
 // CFSTR takes a string literal only, so each name is spelled once here, and the build fails
@@ -63,6 +64,18 @@ class Ostrel : public ausdk::AUEffectBase {
   bool buffersHoldFrames(const AudioBufferList& input, const AudioBufferList& output,
                          UInt32 frames) AUSDK_RTSAFE;
 
+  // The four values as a processing call reads them, each once, in index order, from the effect
+  // or from one of its kernels.
+  template <class Owner>
+  static ostrel::ParameterValues parameterValues(Owner& owner) AUSDK_RTSAFE {
+    ostrel::ParameterValues values;
+    values.downRez = owner.GetParameter(ostrel::kParamA);
+    values.bright = owner.GetParameter(ostrel::kParamB);
+    values.bassis = owner.GetParameter(ostrel::kParamC);
+    values.output = owner.GetParameter(ostrel::kParamD);
+    return values;
+  }
+
   // One channel's signal state and its pass through the core's chain.
   class OstrelKernel : public ausdk::AUKernelBase {
    public:
@@ -78,6 +91,9 @@ class Ostrel : public ausdk::AUEffectBase {
     ostrel::CoefficientCache coefficients;
     const ostrel::VectorPath vectorPath = ostrel::fastestVectorPath();  // asked once per kernel
   };
+
+ private:
+  ostrel::TailMemo tail;  // the base asks for the tail on every render call
 };
 
 // The factory the registration names: what a host calls to make an instance.

@@ -15,12 +15,7 @@ void Ostrel::OstrelKernel::Process(const Float32* inSourceP, Float32* inDestP,
                                    UInt32 inFramesToProcess, bool&) AUSDK_RTSAFE {
   // Each read once, in this order; a change made during the call counts from the next one.
   const Float64 sampleRate = GetSampleRate();
-  ostrel::ParameterValues values;
-  values.downRez = GetParameter(ostrel::kParamA);
-  values.bright = GetParameter(ostrel::kParamB);
-  values.bassis = GetParameter(ostrel::kParamC);
-  values.output = GetParameter(ostrel::kParamD);
-  const ostrel::BlockCoefficients& c = coefficients.get(sampleRate, values);
+  const ostrel::BlockCoefficients& c = coefficients.get(sampleRate, parameterValues(*this));
 
   // The SDK hands every kernel a buffer of its own channel (it refuses interleaved formats of
   // more than one channel), so frames lie one sample apart. Each frame is read before it is

@@ -30,10 +30,6 @@ constexpr double kPreScalePerStep = 0.082;
 // - a raw DownRez or Bassis step that is not above 0 (a negative DownRez raised to a
 //   fractional power gives NaN) leaves the step at 0: the stage is silent or off.
 // From 11025 Hz up with parameters in 0..1 none of these rules changes a value.
-double usableSampleRate(double rate) {
-  return (rate > 0.0 && rate <= std::numeric_limits<double>::max()) ? rate : kFallbackSampleRate;
-}
-
 double usableParameter(float value) {
   if (std::isnan(value)) return 0.0;
   if (std::isinf(value)) return value > 0.0f ? 1.0 : 0.0;
@@ -58,6 +54,10 @@ double normaliser(std::int32_t period, double step) {
 }
 
 }  // namespace
+
+double usableSampleRate(double rate) {
+  return (rate > 0.0 && rate <= std::numeric_limits<double>::max()) ? rate : kFallbackSampleRate;
+}
 
 BlockCoefficients computeBlockCoefficients(double sampleRate, float downRez, float bright,
                                            float bassis, float output) {

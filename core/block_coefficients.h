@@ -31,6 +31,10 @@ struct BlockCoefficients {
 
 inline constexpr std::int32_t kMaxPeriod = 999999;
 
+// The rate the coefficients are computed for: the given one, or 44100 Hz where it is NaN,
+// infinite, zero or negative.
+double usableSampleRate(double rate);
+
 // Pure: the same inputs always give the same record, bit for bit.
 BlockCoefficients computeBlockCoefficients(double sampleRate, float downRez, float bright,
                                            float bassis, float output);

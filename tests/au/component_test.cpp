@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/parameters.h"
+#include "core/tail_length.h"
 #include "tests/au/ostrel_host.h"
 
 namespace ostrel_au_test {
@@ -63,7 +64,34 @@ TEST_F(OstrelUnit, AnswersLatencyAndTailTime) {
   EXPECT_EQ(size, 8u);
   EXPECT_FALSE(writable);
   EXPECT_EQ(host.getProperty(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, tail), noErr);
-  EXPECT_EQ(tail, 0.0);
+  EXPECT_EQ(tail, ostrel::tailSeconds({}, 44100.0));
+  EXPECT_GT(tail, 0.0);
+}
+
+// The tail follows the settings and the rate as they change, and is asked for again and again
+// with the same answer; the latency stays 0.
+TEST_F(OstrelUnit, TailTimeFollowsTheSettingsAndTheRate) {
+  struct Case {
+    Float64 rate;
+    ostrel::ParameterValues values;
+  };
+  for (const Case& c : {Case{44100.0, {}}, Case{96000.0, {}}, Case{96000.0, {0.2f, 0.0f, 0.01f, 1.0f}},
+                        Case{192000.0, {0.2f, 0.0f, 0.01f, 1.0f}}, Case{192000.0, {0.0f, 0.5f, 0.5f, 1.0f}},
+                        Case{44100.0, {1.0f, 1.0f, 0.0f, 0.5f}}, Case{44100.0, {}}}) {
+    SCOPED_TRACE(c.rate);
+    ASSERT_EQ(host.setFormat(c.rate, 2), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamA, c.values.downRez), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamB, c.values.bright), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamC, c.values.bassis), noErr);
+    ASSERT_EQ(host.setParameter(ostrel::kParamD, c.values.output), noErr);
+    for (int again = 0; again < 2; ++again) {
+      Float64 tail = -1.0, latency = -1.0;
+      EXPECT_EQ(host.getProperty(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, tail), noErr);
+      EXPECT_EQ(tail, ostrel::tailSeconds(c.values, c.rate));
+      EXPECT_EQ(host.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, latency), noErr);
+      EXPECT_EQ(latency, 0.0);
+    }
+  }
 }
 
 TEST_F(OstrelUnit, ListsFourParametersInTheGlobalScopeOnly) {

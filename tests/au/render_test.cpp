@@ -15,6 +15,7 @@
 
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
+#include "core/tail_length.h"
 #include "tests/au/kernel_reference.h"
 #include "tests/au/ostrel_host.h"
 #include "tests/au/x87_control.h"
@@ -401,12 +402,15 @@ TEST_F(Rendering, BypassPassesTheInputAndClearsTheKernelsOnReturn) {
   EXPECT_EQ(std::rand(), expected);
 }
 
-// A silent input leaves the output flagged silent, and the kernels still run on it (their
-// state moves on); a unit processing in place hands out what they wrote, one processing apart
-// zeroes its output. A live input clears the flag.
+// A silent input with no live input before it leaves the output flagged silent, and the kernels
+// still run on it (their state moves on); a unit processing in place hands out what they wrote,
+// one processing apart zeroes its output. A live input clears the flag.
 TEST_F(Rendering, SilentInputIsFlaggedSilentAndStillProcessed) {
   for (bool unitInPlace : {true, false}) {
     SCOPED_TRACE(unitInPlace);
+    // A fresh instance: the live input an earlier one met would still be within its tail.
+    ASSERT_EQ(host.close(), noErr);
+    ASSERT_EQ(host.open(ostrelComponent()), noErr);
     configure(2, 44100, {unitInPlace, false});
     const std::vector<std::uint32_t> seeds = seedsAfter(3, 2);
     ASSERT_EQ(host.initialize(), noErr);
@@ -426,6 +430,45 @@ TEST_F(Rendering, SilentInputIsFlaggedSilentAndStillProcessed) {
     const Channels next = render(live, &flags, false);
     EXPECT_EQ(flags & kAudioUnitRenderAction_OutputIsSilence, 0u);
     for (int c = 0; c < 2; ++c) EXPECT_EQ(next[c], reference[c].process(live[c], 44100, {})) << c;
+    ASSERT_EQ(host.uninitialize(), noErr);
+  }
+}
+
+// Once the input falls silent the output still counts as live for the declared tail: a unit
+// processing apart hands out the decay its kernels wrote, which a tail of 0 had zeroed, and only
+// after the tail does the output read silent again.
+TEST_F(Rendering, TheDecayOutlastsASilentInputForTheTail) {
+  for (double rate : {44100.0, 96000.0}) {
+    SCOPED_TRACE(rate);
+    configure(2, rate, {false, false});
+    const std::vector<std::uint32_t> seeds = seedsAfter(11, 2);
+    ASSERT_EQ(host.initialize(), noErr);
+    std::vector<KernelReference> reference{KernelReference(seeds[0]), KernelReference(seeds[1])};
+    AudioUnitRenderActionFlags flags = 0;
+    const Channels live = signals(2, 512, 3);
+    render(live, &flags, false);
+    for (int c = 0; c < 2; ++c) reference[c].process(live[c], rate, {});
+
+    // The base counts the tail down in whole frames of the stream's rate.
+    const auto timeout = static_cast<UInt32>(rate * ostrel::tailSeconds({}, rate));
+    ASSERT_GT(timeout, 0u);
+    constexpr UInt32 kBlock = 512;
+    const Channels silence(2, std::vector<float>(kBlock, 0.0f));
+    for (UInt32 at = 0; at < timeout + 2 * kBlock; at += kBlock) {
+      SCOPED_TRACE(at);
+      flags = kAudioUnitRenderAction_OutputIsSilence;
+      const Channels out = render(silence, &flags, true);
+      ASSERT_EQ(status, noErr);
+      const bool withinTail = at < timeout;
+      EXPECT_EQ((flags & kAudioUnitRenderAction_OutputIsSilence) == 0, withinTail);
+      for (int c = 0; c < 2; ++c) {
+        const std::vector<float> processed = reference[c].process(silence[c], rate, {});
+        EXPECT_EQ(out[c], withinTail ? processed : silence[c]) << c;
+        if (at == 0) {
+          EXPECT_GT(std::fabs(out[c][0]), 1e-3f) << "no decay to keep";
+        }
+      }
+    }
     ASSERT_EQ(host.uninitialize(), noErr);
   }
 }
