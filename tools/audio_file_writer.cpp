@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <string>
@@ -64,6 +65,7 @@ AudioFileWriter::AudioFileWriter(int fd, std::string name, int format, int chann
     : name_(std::move(name)),
       channels_(channels),
       integerBits_(integerPcmBits(format)),
+      sampleFormat_(format & SF_FORMAT_SUBMASK),
       descriptor_(std::make_unique<Descriptor>(Descriptor{fd})) {
   SF_INFO info{};
   info.format = format;
@@ -95,12 +97,31 @@ void AudioFileWriter::setCompression(double level) {
 
 void AudioFileWriter::write(const float* interleaved, std::int64_t frames) {
   if (integerBits_) return writeInteger(interleaved, frames);
+  measure(interleaved, frames);
   checkWritten(sf_writef_float(file_.get(), interleaved, frames), frames);
 }
 
 void AudioFileWriter::write(const double* interleaved, std::int64_t frames) {
   if (integerBits_) return writeInteger(interleaved, frames);
+  measure(interleaved, frames);
   checkWritten(sf_writef_double(file_.get(), interleaved, frames), frames);
+}
+
+template <class Sample>
+void AudioFileWriter::measure(const Sample* interleaved, std::int64_t frames) {
+  const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(interleaved[i]);
+    if (std::isfinite(x)) peakGiven_ = std::max(peakGiven_, std::abs(x));
+    if (sampleFormat_ == SF_FORMAT_FLOAT) {
+      written_.add(static_cast<double>(static_cast<float>(interleaved[i])));
+    } else if (sampleFormat_ == SF_FORMAT_DOUBLE) {
+      written_.add(x);
+    } else {
+      if (std::abs(x) > 1.0) ++clipped_;
+      written_.add(std::clamp(x, -1.0, 1.0));
+    }
+  }
 }
 
 template <class Sample>
@@ -113,13 +134,16 @@ void AudioFileWriter::writeInteger(const Sample* interleaved, std::int64_t frame
   const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
   integers_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    double step = std::nearbyint(static_cast<double>(interleaved[i]) * scale);
+    const double x = static_cast<double>(interleaved[i]);
+    if (std::isfinite(x)) peakGiven_ = std::max(peakGiven_, std::abs(x));
+    double step = std::nearbyint(x * scale);
     if (step > highest || step < -scale) {
       step = step > 0.0 ? highest : -scale;
       ++clipped_;
     } else if (std::isnan(step)) {
       step = 0.0;
     }
+    written_.add(step / scale);
     integers_[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(step)) << shift);
   }
   checkWritten(sf_writef_int(file_.get(), integers_.data(), frames), frames);

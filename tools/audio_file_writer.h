@@ -2,7 +2,9 @@
 // An output file written through libsndfile. Integer PCM is converted here, rounding to the
 // nearest step and clipping at full scale (never wrapping), with the same 2^(bits-1) scale at
 // which libsndfile reads it, so a 16-bit file passed through unchanged comes back identical.
-// The input's tags and channel layout are written where the file type holds them.
+// The input's tags and channel layout are written where the file type holds them. What was
+// written is measured after that rounding and clipping (and float files after rounding to
+// single precision), so that the summary describes the file.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include "tools/signal_meter.h"
 #include "tools/sound_metadata.h"
 
 namespace ostrel::tool {
@@ -33,7 +36,13 @@ class AudioFileWriter {
   // Finishes the file (header, flush); throws a ToolError if that fails.
   void close();
 
+  // Integer PCM: the samples clipped at full scale. An encoder's (Vorbis, Opus, MP3): the samples
+  // beyond full scale it was given, which a player clips. Float and double files hold them.
   std::int64_t clippedSamples() const { return clipped_; }
+  bool clipsAtFullScale() const { return integerBits_.has_value(); }
+  // The largest magnitude handed to the file, before any clipping.
+  double peakGiven() const { return peakGiven_; }
+  const SignalMeter& written() const { return written_; }
 
   // libsndfile writes through these, so that a failed write reports the system's reason (a full
   // disk) instead of a message of libsndfile's own.
@@ -48,6 +57,8 @@ class AudioFileWriter {
   };
   template <class Sample>
   void writeInteger(const Sample* interleaved, std::int64_t frames);
+  template <class Sample>
+  void measure(const Sample* interleaved, std::int64_t frames);
   void checkWritten(sf_count_t written, std::int64_t frames) const;
   [[noreturn]] void fail(const std::string& what, const char* libraryText) const;
 
@@ -55,7 +66,10 @@ class AudioFileWriter {
   int channels_;
   std::optional<int> integerBits_;
   std::vector<std::int32_t> integers_;
+  int sampleFormat_;
   std::int64_t clipped_ = 0;
+  double peakGiven_ = 0.0;
+  SignalMeter written_;
   std::unique_ptr<Descriptor> descriptor_;  // at a fixed address for libsndfile
   std::unique_ptr<SNDFILE, Closer> file_;
 };

@@ -68,9 +68,10 @@ struct RenderArguments {
   std::vector<std::string> files;
   bool demo = false;
   std::array<std::optional<std::string>, kNumParameters> parameters;
-  std::optional<std::string> precision, block, format, type, compression, automation, via, plugin;
+  std::optional<std::string> precision, block, format, type, compression, automation, via, plugin, verbosity;
   bool quiet = false;
   bool force = false;
+  bool showProgress = false;
 };
 
 struct InfoArguments {
@@ -139,7 +140,16 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
     options.compression = *level;
   }
   if (a.automation) options.automation = *a.automation;
-  options.quiet = a.quiet;
+  if (a.verbosity) {
+    if (a.quiet) throw UsageError("-q is --verbosity 1: give one of the two");
+    const std::optional<std::int64_t> level = parseWholeNumber(*a.verbosity);
+    if (!level || *level < 0 || *level > kMostVerbose)
+      throw UsageError("--verbosity: '" + *a.verbosity + "' is not a whole number from 0 to " + std::to_string(kMostVerbose));
+    options.verbosity = static_cast<Verbosity>(*level);
+  } else if (a.quiet) {
+    options.verbosity = Verbosity::kWarnings;
+  }
+  options.showProgress = a.showProgress;
   options.replaceReadOnly = a.force;
   return options;
 }
@@ -173,7 +183,13 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
       ->type_name("vst2|au");
   render.add_option("--plugin", a.plugin, "the plug-in library to load instead of the one found by searching")
       ->type_name("PATH");
-  render.add_flag("-q,--quiet", a.quiet, "no progress bar and no summary line");
+  render.add_flag("-q,--quiet", a.quiet, "no progress bar and no summary line, only warnings and errors (--verbosity 1)");
+  render.add_flag("-S,--show-progress", a.showProgress,
+                  "draw the progress bar even where standard error is no terminal, from the start");
+  render.add_option("-V,--verbosity", a.verbosity,
+                    "0 errors only, 1 and warnings, 2 and progress and summary (default), 3 and the formats and "
+                    "plug-in chosen")
+      ->type_name("LEVEL");
   render.add_flag("--force", a.force, "replace OUT even where it is read-only");
 }
 
@@ -264,7 +280,8 @@ int run(std::vector<std::string> arguments) {
     const InterruptCleanup interruptCleanup;
     const RenderReport report = ostrel::tool::render(options, std::cerr);
     // With OUT on standard output, the summary goes where the progress bar goes.
-    if (!options.quiet) (options.output == "-" ? std::cerr : std::cout) << summaryLine(report) << std::endl;
+    if (options.verbosity >= Verbosity::kNormal)
+      (options.output == "-" ? std::cerr : std::cout) << summaryLine(report) << std::endl;
     return 0;
   }
   if (info->parsed()) {

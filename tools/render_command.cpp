@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -69,17 +70,12 @@ struct ChannelBuffers {
   std::vector<Sample*> pointers;
 };
 
-struct Meters {
-  SignalMeter in;
-  SignalMeter out;
-};
-
 // The processing loop. A parameter change takes effect at the next processing call, so a call
 // ends wherever a change is due: the change then lands on exactly its frame.
 template <class Sample>
 std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& writer,
                        const std::vector<ParameterChange>& changes, std::int32_t blockFrames,
-                       ProgressBar& progress, Meters& meters) {
+                       ProgressBar& progress, SignalMeter& inputMeter) {
   const int channels = source.channels();
   const std::size_t width = static_cast<std::size_t>(channels);
   std::vector<Sample> interleaved(static_cast<std::size_t>(blockFrames) * width);
@@ -97,7 +93,7 @@ std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& w
     const std::int64_t got = source.read(interleaved.data(), wanted);
     if (got <= 0) break;
     const std::size_t frames = static_cast<std::size_t>(got);
-    meters.in.add(interleaved.data(), frames * width);
+    inputMeter.add(interleaved.data(), frames * width);
     for (std::size_t i = 0; i < frames; ++i)
       for (std::size_t c = 0; c < width; ++c) input.samples[c][i] = interleaved[i * width + c];
 
@@ -105,7 +101,6 @@ std::int64_t runFrames(AudioSource& source, EffectHost& host, AudioFileWriter& w
 
     for (std::size_t i = 0; i < frames; ++i)
       for (std::size_t c = 0; c < width; ++c) interleaved[i * width + c] = output.samples[c][i];
-    meters.out.add(interleaved.data(), frames * width);
     writer.write(interleaved.data(), got);
     position += got;
     progress.update(position);
@@ -129,6 +124,26 @@ void warnAboutOverrides(const RenderOptions& options, const std::vector<Paramete
              << change.value << " at the start replaces --" << optionName(parameter) << " "
              << *options.parameters[change.parameter] << "\n";
   }
+}
+
+std::string decibelsText(double level) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f dBFS", 20.0 * std::log10(level));
+  return text;
+}
+
+void warnAboutClipping(const AudioFileWriter& writer, const std::string& output, std::ostream& warnings) {
+  const std::int64_t clipped = writer.clippedSamples();
+  if (clipped == 0) return;
+  warnings << "ostrel: warning: " << output << ": " << clipped << (clipped == 1 ? " sample" : " samples")
+           << (writer.clipsAtFullScale() ? " clipped at full scale" : " beyond full scale, which players clip")
+           << " (the loudest " << decibelsText(writer.peakGiven()) << "; lower --output, or write float samples)\n";
+}
+
+// The file, for --verbosity 3: "WAV (Microsoft), pcm16, 2 ch at 44100 Hz".
+std::string describeFormat(int format, int channels, int sampleRate) {
+  return fileTypeDescription(format) + ", " + std::string(sampleFormatName(format)) + ", " +
+         std::to_string(channels) + " ch at " + std::to_string(sampleRate) + " Hz";
 }
 
 void warnAboutChangesPastTheEnd(const std::vector<ParameterChange>& changes, std::int64_t frames,
@@ -158,31 +173,56 @@ RenderReport render(const RenderOptions& options, std::ostream& warnings) {
                                          source->fileFormat(), channels, sampleRate,
                                          needsChannelMask(metadata, channels), options.compression.has_value()});
   const std::vector<ParameterChange> changes = scheduleChanges(automation, sampleRate);
-  warnAboutOverrides(options, changes, warnings);
+  const bool warn = options.verbosity >= Verbosity::kWarnings;
+  const bool detail = options.verbosity >= Verbosity::kDetails;
+  if (warn) warnAboutOverrides(options, changes, warnings);
+  const std::string outputName = options.output == "-" ? "standard output" : options.output.string();
+  if (detail) {
+    const std::string inputName = !options.input ? "the built-in demo" : *options.input == "-" ? "standard input" : options.input->string();
+    warnings << "ostrel: reading " << inputName << ": "
+             << (source->fileFormat() ? describeFormat(*source->fileFormat(), channels, sampleRate)
+                                      : std::to_string(channels) + " ch at " + std::to_string(sampleRate) + " Hz")
+             << "\n";
+    warnings << "ostrel: writing " << outputName << ": " << describeFormat(format, channels, sampleRate);
+    if (options.compression) warnings << ", compression " << *options.compression;
+    warnings << "\n";
+  }
 
   AudioFileWriter writer(target.fd(), target.name(), format, channels, sampleRate, metadata);
   if (options.compression) writer.setCompression(*options.compression);
 
-  const PluginLibrary library(locatePlugin(via, options.plugin), pluginKind(via).label);
+  const std::filesystem::path pluginPath = locatePlugin(via, options.plugin);
+  if (detail)
+    warnings << "ostrel: loading the " << pluginKind(via).label << " " << pluginPath.string() << " ("
+             << (options.precision == Precision::kSingle ? "single" : "double") << " precision, "
+             << options.blockFrames << " frames a call)\n";
+  const PluginLibrary library(pluginPath, pluginKind(via).label);
   std::unique_ptr<EffectHost> host = openInstance(
       via, library, {channels, static_cast<double>(sampleRate), options.blockFrames, options.precision});
   for (const ParameterSpec& parameter : kParameters)
     if (const std::optional<float> value = options.parameters[parameter.index])
       host->setParameter(parameter.index, *value);
-  ProgressBar progress(source->frames().value_or(0), !options.quiet);
-  Meters meters;
+  ProgressBar progress(source->frames(), sampleRate,
+                       options.verbosity < Verbosity::kNormal ? ProgressDisplay::kOff
+                       : options.showProgress                 ? ProgressDisplay::kAlways
+                                                              : ProgressDisplay::kOnTerminal);
+  SignalMeter inputMeter;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   const std::int64_t frames =
       options.precision == Precision::kSingle
-          ? runFrames<float>(*source, *host, writer, changes, options.blockFrames, progress, meters)
-          : runFrames<double>(*source, *host, writer, changes, options.blockFrames, progress, meters);
+          ? runFrames<float>(*source, *host, writer, changes, options.blockFrames, progress, inputMeter)
+          : runFrames<double>(*source, *host, writer, changes, options.blockFrames, progress, inputMeter);
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  progress.finish();
   source->checkComplete(frames);
   host.reset();  // suspend and close, as a DAW does once playback has ended
   writer.close();
   target.commit();
-  warnAboutChangesPastTheEnd(changes, frames, sampleRate, warnings);
+  if (warn) {
+    warnAboutChangesPastTheEnd(changes, frames, sampleRate, warnings);
+    warnAboutClipping(writer, outputName, warnings);
+  }
 
   return {options.output,
           std::string(sampleFormatName(format)),
@@ -191,12 +231,11 @@ RenderReport render(const RenderOptions& options, std::ostream& warnings) {
           frames,
           channels,
           sampleRate,
-          meters.in.peak(),
-          meters.in.rms(),
-          meters.out.peak(),
-          meters.out.rms(),
-          meters.in.nonFinite(),
-          writer.clippedSamples(),
+          inputMeter.peak(),
+          inputMeter.rms(),
+          writer.written().peak(),
+          writer.written().rms(),
+          inputMeter.nonFinite(),
           elapsed};
 }
 

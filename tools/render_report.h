@@ -18,9 +18,9 @@ struct RenderReport {
   std::int64_t frames;
   int channels;
   int sampleRate;
-  double peakIn, rmsIn, peakOut, rmsOut;  // over the finite samples
-  std::int64_t nonFiniteIn;                // NaN and infinite input samples, read as silence
-  std::int64_t clippedSamples;
+  double peakIn, rmsIn;    // of the input's finite samples
+  double peakOut, rmsOut;  // of what was written, after rounding to the file's format
+  std::int64_t nonFiniteIn;  // NaN and infinite input samples, read as silence
   double elapsedSeconds;  // of the processing loop: reading, processing, writing
 };
 

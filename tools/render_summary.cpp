@@ -33,19 +33,17 @@ std::string speed(double audioSeconds, double elapsedSeconds) {
 std::string summaryLine(const RenderReport& r) {
   const double seconds = static_cast<double>(r.frames) / r.sampleRate;
   const std::string output = r.output == "-" ? "standard output" : r.output.string();
-  const std::string clipped =
-      r.clippedSamples > 0 ? ", " + std::to_string(r.clippedSamples) + " samples clipped" : "";
   const std::string nonFinite =
       r.nonFiniteIn > 0 ? ", " + std::to_string(r.nonFiniteIn) + " NaN or infinite input samples read as silence" : "";
   char text[640];
   std::snprintf(text, sizeof text,
                 "%s: %lld %s (%.3f s at %d Hz, %d ch, %s) via %s in %s precision; "
-                "peak %s -> %s dBFS, RMS %s -> %s dBFS%s%s%s",
+                "peak %s -> %s dBFS, RMS %s -> %s dBFS%s%s",
                 output.c_str(), static_cast<long long>(r.frames), r.frames == 1 ? "frame" : "frames", seconds,
                 r.sampleRate, r.channels, r.sampleFormat.c_str(), std::string(pluginKind(r.via).viaName).c_str(),
                 r.precision == Precision::kSingle ? "single" : "double", decibels(r.peakIn).c_str(),
                 decibels(r.peakOut).c_str(), decibels(r.rmsIn).c_str(), decibels(r.rmsOut).c_str(),
-                clipped.c_str(), nonFinite.c_str(), speed(seconds, r.elapsedSeconds).c_str());
+                nonFinite.c_str(), speed(seconds, r.elapsedSeconds).c_str());
   return text;
 }
 

@@ -13,16 +13,17 @@ class SignalMeter {
  public:
   template <class Sample>
   void add(const Sample* samples, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const double x = static_cast<double>(samples[i]);
-      if (!std::isfinite(x)) {
-        ++nonFinite_;
-        continue;
-      }
-      peak_ = std::max(peak_, std::abs(x));
-      sumOfSquares_ += x * x;
-      ++count_;
+    for (std::size_t i = 0; i < count; ++i) add(static_cast<double>(samples[i]));
+  }
+
+  void add(double x) {
+    if (!std::isfinite(x)) {
+      ++nonFinite_;
+      return;
     }
+    peak_ = std::max(peak_, std::abs(x));
+    sumOfSquares_ += x * x;
+    ++count_;
   }
 
   double peak() const { return peak_; }

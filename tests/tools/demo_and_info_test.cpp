@@ -163,6 +163,7 @@ struct SummaryCase {
   double value;                        // every sample, or the test signal if 0
   std::vector<std::string> expected;   // in the line
   std::vector<std::string> forbidden;  // nowhere in it
+  int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;  // of the input, and so of the output
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
@@ -177,7 +178,7 @@ TEST_P(SummaryTest, TheLineIsSane) {
   if (test.value != 0.0)
     for (std::vector<double>& channel : signal) std::fill(channel.begin(), channel.end(), test.value);
   if (std::isnan(test.value)) signal[0][0] = 0.5;  // something finite to measure besides
-  writeAudio(folder / "in.wav", signal, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  writeAudio(folder / "in.wav", signal, 44100, test.format);
   const RunResult run = runOstrel({"render", (folder / "in.wav").string(), (folder / "out.wav").string()});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   // After the output's name, which is the test's own.
@@ -191,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SummaryCase{"OneFrame", 1, 0.0, {": 1 frame (0.000 s"}, {"frames", " 0.0x"}},
                     // A level of -323.6 dBFS is no figure worth printing.
                     SummaryCase{"AlmostSilence", 4000, 6.6e-17, {"peak < -200 -> ", "RMS < -200 -> "}, {"-32", "nan"}},
+                    // The noise words and dither round away in 16 bits: the file written is silent.
+                    SummaryCase{"SilenceIn16Bits", 4000, 1e-9, {"peak -inf -> -inf dBFS, RMS -inf -> -inf dBFS"}, {"< -200"}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
                     SummaryCase{"NaN", 4000, std::nan(""), {"7999 NaN or infinite input samples read as silence", "peak -6.0 ->"}, {"nan"}}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 

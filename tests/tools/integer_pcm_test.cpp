@@ -40,12 +40,12 @@ std::int32_t expectedStep(double sample, int bits) {
 TEST_F(IntegerPcmTest, SixteenBitInAndOutClipsAtFullScale) {
   writeAudio(folder / "in.wav", makeTestSignal(2, kFrames), kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const RunResult run = runOstrel([&] {
-    std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / "out.wav").string()};
+    std::vector<std::string> a{"render", (folder / "in.wav").string(), (folder / "out.wav").string(), "-q"};
     a.insert(a.end(), kDoubling.begin(), kDoubling.end());
     return a;
   }());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_NE(run.out.find("samples clipped"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("samples clipped at full scale"), std::string::npos) << run.err;
 
   const AudioFileContents in = readAudio(folder / "in.wav");
   const AudioFileContents out = readAudio(folder / "out.wav");
