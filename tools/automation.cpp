@@ -1,20 +1,37 @@
 #include "tools/automation.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tools/file_descriptor.h"
 #include "tools/number_text.h"
 #include "tools/parameter_names.h"
+#include "tools/system_error_text.h"
 #include "tools/tool_error.h"
 
 namespace ostrel::tool {
 
 namespace {
+
+// Far more than any automation a person or a script writes (a change per frame of an hour at
+// 48 kHz is about 3.5 GB, so not that), and a bound on a device that never ends (/dev/zero).
+constexpr std::size_t kMostAutomationBytes = std::size_t{64} << 20;
+// A word longer than this is shown cut in a message, with its length.
+constexpr std::size_t kLongestWordShown = 40;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string quoted(std::string_view word) {
+  std::string text = "'";
+  text.append(word.substr(0, kLongestWordShown));
+  if (word.size() <= kLongestWordShown) return text += '\'';
+  return text.append("...' (").append(std::to_string(word.size())).append(" bytes)");
+}
 
 std::vector<std::string_view> splitWords(std::string_view line) {
   std::vector<std::string_view> words;
@@ -33,6 +50,8 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 std::vector<AutomationPoint> parseAutomation(std::string_view text, std::string_view source) {
   std::vector<AutomationPoint> points;
   std::size_t lineNumber = 0;
+  // Some editors start a UTF-8 file with a byte-order mark, which is not part of the first line.
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty()) {
     const std::size_t newline = text.find('\n');
     std::string_view line = text.substr(0, newline);
@@ -49,14 +68,14 @@ std::vector<AutomationPoint> parseAutomation(std::string_view text, std::string_
 
     const std::optional<double> seconds = parseFiniteNumber(words[0]);
     if (!seconds || *seconds < 0.0)
-      fail("time '" + std::string(words[0]) + "' is not a number of seconds from 0 up");
+      fail("time " + quoted(words[0]) + " is not a number of seconds from 0 up");
     const std::optional<ParameterIndex> parameter = findParameter(words[1]);
     if (!parameter)
-      fail("unknown parameter '" + std::string(words[1]) + "' (the parameters are " +
+      fail("unknown parameter " + quoted(words[1]) + " (the parameters are " +
            parameterNameList() + ")");
     const std::optional<float> value = parseUnitValue(words[2]);
     if (!value)
-      fail("value '" + std::string(words[2]) + "' of " +
+      fail("value " + quoted(words[2]) + " of " +
            std::string(kParameters[*parameter].name) + " is not a number from 0 to 1");
     points.push_back({*seconds, *parameter, *value, std::string(source) + ":" + std::to_string(lineNumber)});
   }
@@ -67,14 +86,26 @@ std::vector<AutomationPoint> readAutomationFile(const std::filesystem::path& pat
   const auto fail = [&](const std::string& why) {
     throw ToolError("cannot read automation file '" + path.string() + "': " + why);
   };
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) fail("it is a directory");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) fail(std::strerror(errno));
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) fail("read error");
-  return parseAutomation(text.str(), path.string());
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (!file) fail(systemErrorText(errno));
+  struct stat status {};
+  if (::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) fail("it is a directory");
+  std::string text;
+  for (;;) {
+    const std::size_t had = text.size();
+    text.resize(had + (std::size_t{1} << 16));
+    const ssize_t got = ::read(file.get(), text.data() + had, text.size() - had);
+    if (got < 0 && errno == EINTR) {
+      text.resize(had);
+      continue;
+    }
+    if (got < 0) fail(systemErrorText(errno));
+    text.resize(had + static_cast<std::size_t>(got));
+    if (got == 0) break;
+    if (text.size() > kMostAutomationBytes)
+      fail("it holds more than " + std::to_string(kMostAutomationBytes >> 20) + " MiB, more than automation ever needs");
+  }
+  return parseAutomation(text, path.string());
 }
 
 std::vector<ParameterChange> scheduleChanges(const std::vector<AutomationPoint>& points,

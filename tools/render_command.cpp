@@ -146,15 +146,21 @@ std::string describeFormat(int format, int channels, int sampleRate) {
          std::to_string(channels) + " ch at " + std::to_string(sampleRate) + " Hz";
 }
 
+// One line however many there are: the first, and how many more.
 void warnAboutChangesPastTheEnd(const std::vector<ParameterChange>& changes, std::int64_t frames,
                                 int sampleRate, std::ostream& warnings) {
-  for (const ParameterChange& change : changes) {
-    if (change.frame < frames || frames == 0) continue;
-    warnings << "ostrel: warning: " << change.point->where << ": the change of "
-             << kParameters[change.parameter].name << " at " << seconds(change.point->seconds)
-             << " comes after the end of the input (" << seconds(static_cast<double>(frames) / sampleRate)
-             << ") and has no effect\n";
-  }
+  if (frames == 0) return;
+  const auto first = std::find_if(changes.begin(), changes.end(),
+                                  [&](const ParameterChange& change) { return change.frame >= frames; });
+  if (first == changes.end()) return;
+  warnings << "ostrel: warning: " << first->point->where << ": the change of " << kParameters[first->parameter].name
+           << " at " << seconds(first->point->seconds) << " comes after the end of the input ("
+           << seconds(static_cast<double>(frames) / sampleRate) << ") and has no effect";
+  // Ordered by frame: every change after the first one past the end is past it too.
+  if (const auto more = changes.end() - first - 1; more > 0)
+    warnings << ", nor " << (more == 1 ? "has 1 more change" : "have " + std::to_string(more) + " more changes")
+             << " after it";
+  warnings << "\n";
 }
 
 }  // namespace

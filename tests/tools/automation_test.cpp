@@ -92,5 +92,23 @@ TEST_F(AutomationTest, ChangesPastTheEndAreHarmlessButSaidToBe) {
                           "and has no effect\n");
 }
 
+TEST_F(AutomationTest, ManyChangesPastTheEndAreOneWarning) {
+  std::string automation = "0.2 Bright 0.618034\n";
+  for (int i = 0; i < 1000; ++i) automation += "100 Output 0.25\n";
+  renderWith(automation, {});
+  EXPECT_EQ(warnings, "ostrel: warning: " + (folder / "automation.txt").string() +
+                          ":2: the change of Output at 100.000 s comes after the end of the input (0.272 s) "
+                          "and has no effect, nor have 999 more changes after it\n");
+}
+
+// Some editors begin a UTF-8 file with a byte-order mark; the first line is read without it.
+TEST_F(AutomationTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
+  const Planar<float> got = renderWith("\xEF\xBB\xBF" "0 Bright 0.3\n", {});
+  ParameterValues values;
+  values.bright = 0.3f;
+  EXPECT_EQ(firstDifference(processStereoReference(input, kRate, {{0, values}}), got), -1);
+  EXPECT_EQ(warnings, "");
+}
+
 }  // namespace
 }  // namespace ostrel::test

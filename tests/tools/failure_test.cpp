@@ -141,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AutomationUnknownParameter", render({"--automation", "{dir}/auto.txt"}), "auto.txt:2: unknown parameter 'Wobble'", kFailed, "0 Bright 0.5\n1 Wobble 0.5\n"},
         FailureCase{"AutomationValueOutOfRange", render({"--automation", "{dir}/auto.txt"}), "auto.txt:1: value '2' of Output", kFailed, "0.5 output 2\n"},
         FailureCase{"AutomationNegativeTime", render({"--automation", "{dir}/auto.txt"}), "auto.txt:1: time '-1'", kFailed, "-1 output 0.5\n"},
+        // A device that never ends is bounded, and the message names it.
+        FailureCase{"AutomationFromDevZero", render({"--automation", "/dev/zero"}), "cannot read automation file '/dev/zero': it holds more than 64 MiB", kFailed},
+        FailureCase{"AutomationFromDevUrandom", render({"--automation", "/dev/urandom"}), "cannot read automation file '/dev/urandom': it holds more than 64 MiB", kFailed},
+        // A huge word is cut in the message, which says how long it was.
+        FailureCase{"AutomationHugeWord", render({"--automation", "{dir}/auto.txt"}), "auto.txt:1: unknown parameter 'WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW...' (1000000 bytes) (the parameters are", kFailed, "0 " + std::string(1000000, 'W') + " 0.5\n"},
         FailureCase{"AutomationMalformedLine", render({"--automation", "{dir}/auto.txt"}), "auto.txt:3: expected 'SECONDS PARAMETER VALUE'", kFailed, "# fine\n\n0.5 output\n"},
         FailureCase{"PluginOptionMissingFile", render({"--plugin", "{dir}/absent.so"}), "'{dir}/absent.so' (given by --plugin): no such file", kFailed},
         FailureCase{"PluginIsAFolder", render({}), "'{dir}' (given by OSTREL_VST2_PLUGIN): not a file", kFailed, "", {"OSTREL_VST2_PLUGIN={dir}"}},
