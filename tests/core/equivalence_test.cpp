@@ -412,8 +412,13 @@ TEST_P(StereoBoundaryDither, StoredFloatsMatchThePlainChain) {
   std::mt19937_64 rng(0x5eed0060);
   std::vector<double> targets;
   std::int64_t visited = 0, moved = 0;
-  test::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t) {
-    if (visited++ % 13 == 0) targets.push_back(near);  // a spread of binades and distances
+  test::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t distance) {
+    // A spread of binades and distances; and every sample within a few units of the midpoint
+    // just below a power of two, where the nearer float can be that power and the sample's
+    // own binade, not the rounded value's, gives the margin.
+    constexpr std::uint64_t kFloatSignificand = 0x000FFFFFE0000000u;
+    const bool belowAPower = (std::bit_cast<std::uint64_t>(near) & kFloatSignificand) == kFloatSignificand;
+    if (visited++ % 13 == 0 || (belowAPower && distance <= 8)) targets.push_back(near);
   });
   constexpr std::int32_t kFrames = 4;  // the fewest that the chunks take
   for (std::size_t k = 0; k + 1 < targets.size(); k += 2) {
