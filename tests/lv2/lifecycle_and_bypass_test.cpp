@@ -154,5 +154,28 @@ TEST(Bypass, OffFromTheStartNeedsNoRamp) {
   }
 }
 
+// Activation forgets the switch's past too: after a re-activation a switch that reads as off
+// bypasses from the first frame, whether the ramp had settled on the effect or was half-way
+// down to the input.
+TEST(Bypass, ReactivationForgetsARampInProgress) {
+  for (std::uint32_t bypassedFrames : {0u, 100u}) {
+    Host host(48000.0, 200, Placement::kSeparate);
+    ASSERT_TRUE(host.valid());
+    const Stereo in = signal(5u, 600);
+    Stereo out = silence(600);
+    host.set(kBusy);
+    host.run(in, out, 0, 200);
+    host.setEnabled(0.0f);
+    if (bypassedFrames > 0) host.run(in, out, 200, bypassedFrames);  // the ramp half-way down
+    host.instance().reactivate();
+    host.run(in, out, 400, 200);
+    for (int c = 0; c < 2; ++c)
+      for (std::size_t i = 400; i < 600; ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(out[c][i]), std::bit_cast<std::uint32_t>(in[c][i]))
+            << "after " << bypassedFrames << " bypassed frames, channel " << c << " frame "
+            << i - 400;
+  }
+}
+
 }  // namespace
 }  // namespace lv2host
