@@ -84,6 +84,19 @@ TEST_F(AutomationTest, ChangesLandOnTheirFramesInsideBlocks) {
                           ":2: Bassis 0.7 at the start replaces --bassis 0.1\n");
 }
 
+// A time between frames lands on the nearest one: 0.01002 s is frame 441.88, so 442; 0.05001 s
+// is frame 2205.44, so 2205.
+TEST_F(AutomationTest, ATimeBetweenFramesLandsOnTheNearest) {
+  const Planar<float> got = renderWith("0.01002 Output 0.5\n0.05001 Bright 0.3\n", {});
+  ParameterValues values;
+  std::vector<ParameterSegment> segments{{0, values}};
+  values.output = 0.5f;
+  segments.push_back({442, values});
+  values.bright = 0.3f;
+  segments.push_back({2205, values});
+  EXPECT_EQ(firstDifference(processStereoReference(input, kRate, segments), got), -1);
+}
+
 TEST_F(AutomationTest, ChangesPastTheEndAreHarmlessButSaidToBe) {
   const Planar<float> got = renderWith("0.2 Bright 0.618034\n100 Output 0.25\n", {});
   EXPECT_EQ(firstDifference(processStereoReference(input, kRate, {{0, ParameterValues{}}}), got), -1);
