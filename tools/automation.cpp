@@ -11,6 +11,7 @@
 
 #include "tools/file_descriptor.h"
 #include "tools/number_text.h"
+#include "tools/option_suggestion.h"
 #include "tools/parameter_names.h"
 #include "tools/system_error_text.h"
 #include "tools/tool_error.h"
@@ -70,9 +71,12 @@ std::vector<AutomationPoint> parseAutomation(std::string_view text, std::string_
     if (!seconds || *seconds < 0.0)
       fail("time " + quoted(words[0]) + " is not a number of seconds from 0 up");
     const std::optional<ParameterIndex> parameter = findParameter(words[1]);
-    if (!parameter)
-      fail("unknown parameter " + quoted(words[1]) + " (the parameters are " +
-           parameterNameList() + ")");
+    if (!parameter) {
+      std::vector<std::string> names;
+      for (const ParameterSpec& known : kParameters) names.emplace_back(known.name);
+      fail("unknown parameter " + quoted(words[1]) +
+           suggestionOr(words[1], names, " (the parameters are " + parameterNameList() + ")"));
+    }
     const std::optional<float> value = parseUnitValue(words[2]);
     if (!value)
       fail("value " + quoted(words[2]) + " of " +
@@ -83,13 +87,16 @@ std::vector<AutomationPoint> parseAutomation(std::string_view text, std::string_
 }
 
 std::vector<AutomationPoint> readAutomationFile(const std::filesystem::path& path) {
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? "standard input" : path.string();
   const auto fail = [&](const std::string& why) {
-    throw ToolError("cannot read automation file '" + path.string() + "': " + why);
+    throw ToolError("cannot read automation file " + (standardInput ? name : "'" + name + "'") + ": " + why);
   };
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  const FileDescriptor file(standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                          : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
   if (!file) fail(systemErrorText(errno));
   struct stat status {};
-  if (::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) fail("it is a directory");
+  if (::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) fail(systemErrorText(EISDIR));
   std::string text;
   for (;;) {
     const std::size_t had = text.size();
@@ -105,7 +112,7 @@ std::vector<AutomationPoint> readAutomationFile(const std::filesystem::path& pat
     if (text.size() > kMostAutomationBytes)
       fail("it holds more than " + std::to_string(kMostAutomationBytes >> 20) + " MiB, more than automation ever needs");
   }
-  return parseAutomation(text, path.string());
+  return parseAutomation(text, name);
 }
 
 std::vector<ParameterChange> scheduleChanges(const std::vector<AutomationPoint>& points,

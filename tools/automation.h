@@ -29,7 +29,7 @@ struct ParameterChange {
 // Parses the text of an automation file; `source` names it in error messages ("FILE:LINE: ...").
 std::vector<AutomationPoint> parseAutomation(std::string_view text, std::string_view source);
 
-// Reads and parses the file; a file that cannot be read is an error.
+// Reads and parses the file, or standard input for "-"; a file that cannot be read is an error.
 std::vector<AutomationPoint> readAutomationFile(const std::filesystem::path& path);
 
 // A change at t seconds takes effect at the frame nearest t × rate. The result is ordered by

@@ -139,7 +139,11 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
     if (!level) throw UsageError("--compression: '" + *a.compression + "' is not a number from 0 to 1");
     options.compression = *level;
   }
-  if (a.automation) options.automation = *a.automation;
+  if (a.automation) {
+    if (*a.automation == "-" && options.input == "-")
+      throw UsageError("--automation -: standard input is IN already; give the automation as a file");
+    options.automation = *a.automation;
+  }
   if (a.verbosity) {
     if (a.quiet) throw UsageError("-q is --verbosity 1: give one of the two");
     const std::optional<std::int64_t> level = parseWholeNumber(*a.verbosity);
@@ -177,7 +181,7 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
   render.add_option("-C,--compression", a.compression,
                     "for FLAC, Ogg Vorbis, Opus and MP3: 0 (largest file, best quality) to 1 (smallest file)")
       ->type_name("LEVEL");
-  render.add_option("--automation", a.automation, "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line")
+  render.add_option("--automation", a.automation, "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line; '-' is standard input")
       ->type_name("FILE");
   render.add_option("--via", a.via, "the plug-in format (default vst2 for stereo, au for any other channel count)")
       ->type_name("vst2|au");
@@ -211,14 +215,48 @@ void refuseUnknownOptions(const CLI::App& command, const std::string& helpComman
   throw UsageError(unknownOptionMessage(unknown.front(), known, helpCommand));
 }
 
+// CLI11's own texts for what it refuses, in the form of every other value error here.
+std::string parseErrorText(const CLI::ParseError& error) {
+  const std::string text = error.what();
+  // "quiet was given a disallowed flag override": a flag given a value, as in --quiet=yes.
+  if (const std::size_t at = text.find(" was given a disallowed flag override"); at != std::string::npos) {
+    const std::string name = text.substr(0, at);
+    return (name.rfind('-', 0) == 0 ? name : (name.size() == 1 ? "-" : "--") + name) + ": takes no value";
+  }
+  // "--bassis: 1 required VALUE missing": the last word of the command line.
+  if (const std::size_t at = text.find(": "); at != std::string::npos && text.find(" required ") != std::string::npos &&
+                                               text.size() > 8 && text.substr(text.size() - 8) == " missing")
+    return text.substr(0, at) + ": the value is missing";
+  return text;
+}
+
+// "-V=2" is "-V 2", and "-q=1" a flag given a value; CLI11 would read either as a bundle of
+// short options "-V", "-=" and "-2".
+void splitShortOptionValues(std::vector<std::string>& arguments, const CLI::App& command) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() < 3 || argument[0] != '-' || argument[1] == '-' || argument[2] != '=') continue;
+    const CLI::Option* option = command.get_option_no_throw(argument.substr(0, 2));
+    if (option == nullptr) continue;  // named as unknown later
+    if (option->get_expected_max() == 0) throw UsageError(argument.substr(0, 2) + ": takes no value");
+    const std::string value = argument.substr(3);
+    arguments[i] = argument.substr(0, 2);
+    arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, value);
+    ++i;
+  }
+}
+
 int run(std::vector<std::string> arguments) {
   if (arguments.empty()) {
     std::cerr << kUsage;
     return kBadCommandLine;
   }
   // Named as a command, where CLI11 would take it for an unknown option.
-  if (const std::string& first = arguments[0]; first.rfind('-', 0) != 0 && first != "render" && first != "info")
-    throw UsageError("unknown command '" + first + "' (the commands are render and info; see ostrel --help)");
+  if (const std::string& first = arguments[0]; first.rfind('-', 0) != 0 && first != "render" && first != "info") {
+    const std::array<std::string, 2> commands{"render", "info"};
+    throw UsageError("unknown command '" + first + "'" +
+                     suggestionOr(first, commands, " (the commands are render and info; see ostrel --help)"));
+  }
   // CLI11 2.1 hands what follows "--" inside a command to the top level, so the operands after it
   // are split off here and given to the command after parsing.
   const auto dashes = std::find(arguments.begin(), arguments.end(), "--");
@@ -260,13 +298,14 @@ int run(std::vector<std::string> arguments) {
     command->set_help_flag("-h,--help", "print this help");  // again, to come last in the list
   }
 
+  splitShortOptionValues(arguments, arguments[0] == "info" ? *info : *render);
   try {
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // CLI11 parses from the back
     app.parse(reversed);
   } catch (const CLI::Success& helpOrVersion) {
     return app.exit(helpOrVersion);  // prints the help of the command asked, or the version
   } catch (const CLI::ParseError& e) {
-    throw UsageError(e.what());
+    throw UsageError(parseErrorText(e));
   }
   refuseUnknownOptions(app, "ostrel --help");
   refuseUnknownOptions(*render, "ostrel render --help");

@@ -26,15 +26,16 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-// The one known option nearest to a mistyped one, if it is near enough to be what was meant.
-std::optional<std::string_view> closestOption(std::string_view typed, std::span<const std::string> knownOptions) {
+}  // namespace
+
+std::optional<std::string> closestName(std::string_view typed, std::span<const std::string> known) {
   const std::string lower = lowerCase(typed);
   constexpr std::size_t kFarthest = 2;
-  std::optional<std::string_view> best;
+  std::optional<std::string> best;
   std::size_t bestDistance = kFarthest + 1;
   bool tie = false;
-  for (const std::string& option : knownOptions) {
-    const std::size_t distance = editDistance(lower, option);
+  for (const std::string& option : known) {
+    const std::size_t distance = editDistance(lower, lowerCase(option));
     if (distance < bestDistance) {
       best = option;
       bestDistance = distance;
@@ -47,15 +48,16 @@ std::optional<std::string_view> closestOption(std::string_view typed, std::span<
   return best;
 }
 
-}  // namespace
+std::string suggestionOr(std::string_view typed, std::span<const std::string> known, std::string_view otherwise) {
+  if (const std::optional<std::string> meant = closestName(typed, known)) return "; did you mean '" + *meant + "'?";
+  return std::string(otherwise);
+}
 
 std::string unknownOptionMessage(std::string_view typed, std::span<const std::string> knownOptions,
                                  std::string_view helpCommand) {
   const std::string_view name = typed.substr(0, typed.find('='));
   std::string message = "unknown option '" + std::string(name) + "'";
-  if (const std::optional<std::string_view> meant = closestOption(name, knownOptions))
-    return message + "; did you mean '" + std::string(*meant) + "'?";
-  return message + " (" + std::string(helpCommand) + " lists the options)";
+  return message + suggestionOr(name, knownOptions, " (" + std::string(helpCommand) + " lists the options)");
 }
 
 }  // namespace ostrel::tool

@@ -1,8 +1,10 @@
 #include "tools/plugin_location.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "tools/system_error_text.h"
 #include "tools/tool_error.h"
 
 namespace ostrel::tool {
@@ -61,7 +63,9 @@ std::filesystem::path locatePlugin(PluginFormat format,
     if (!std::filesystem::is_regular_file(path, error))
       throw ToolError("cannot load the " + std::string(kind.label) + " '" + path.string() +
                       "' (given by " + givenBy + "): " +
-                      (std::filesystem::exists(path, error) ? "not a file" : "no such file"));
+                      (std::filesystem::is_directory(path, error) ? systemErrorText(EISDIR)
+                       : std::filesystem::exists(path, error)     ? std::string("not a file")
+                                                                  : systemErrorText(ENOENT)));
     return path;
   };
   if (override) return mustExist(*override, "--plugin");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <string>
 #include <vector>
@@ -121,6 +124,25 @@ TEST_F(AutomationTest, AByteOrderMarkIsNotPartOfTheFirstLine) {
   values.bright = 0.3f;
   EXPECT_EQ(firstDifference(processStereoReference(input, kRate, {{0, values}}), got), -1);
   EXPECT_EQ(warnings, "");
+}
+
+// "--automation -" reads the same lines from standard input; its warnings name it so.
+TEST_F(AutomationTest, StandardInputIsAFileToo) {
+  writeText(folder / "automation.txt", "0.01 output 0.5\n100 Bright 0.2\n");
+  const int lines = ::open((folder / "automation.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lines, 0);
+  const RunResult run =
+      RunningOstrel({"render", (folder / "in.wav").string(), (folder / "out.wav").string(), "-q", "--automation", "-"},
+                    {}, {}, {}, {lines, -1})
+          .wait();
+  ::close(lines);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ParameterValues values;
+  std::vector<ParameterSegment> segments{{0, values}};
+  values.output = 0.5f;
+  segments.push_back({441, values});
+  EXPECT_EQ(firstDifference(processStereoReference(input, kRate, segments), convert<float>(readAudio(folder / "out.wav").samples)), -1);
+  EXPECT_EQ(run.err.rfind("ostrel: warning: standard input:2: the change of Bright at 100.000 s", 0), 0u) << run.err;
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputTypeCase{"OpusInOggByFormat", "out.ogg", {"--format", "Opus"}, SF_FORMAT_OGG | SF_FORMAT_OPUS},
                     OutputTypeCase{"VorbisByDefault", "out.oga", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
                     OutputTypeCase{"TypeAndFormatInCapitals", "out.bin", {"--type", "WAV", "--format", "PCM24"}, SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+                    OutputTypeCase{"EveryChoiceInAnyCase", "out.wav", {"--type", "Wav", "--format", "Float", "--precision", "DOUBLE", "--via", "VST2"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
                     OutputTypeCase{"ExtensionInCapitals", "OUT.AIF", {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
                     OutputTypeCase{"CompressedFlac", "out.flac", {"--compression", "1"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
     [](const testing::TestParamInfo<OutputTypeCase>& info) { return std::string(info.param.name); });
