@@ -123,12 +123,46 @@ bool Ostrel::buffersHoldFrames(const AudioBufferList& input, const AudioBufferLi
 
 // Every buffer is checked against the frames before any kernel reads or writes one; a host
 // that hands over less than it asks for gets an error, and nothing is written. Render has
-// checked its lists already; AudioUnitProcess comes here straight.
+// checked its lists already; AudioUnitProcess comes here straight. Then the SDK's own loop,
+// but with channels 0 and 1 (2 and 3, and so on) in one pass of their two kernels, and a
+// channel left over, or a pair that cannot share a pass, kernel by kernel. The kernels leave
+// the silence flag as it came, as each does alone.
 OSStatus Ostrel::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags,
                                     const AudioBufferList& inBuffer, AudioBufferList& outBuffer,
                                     UInt32 inFramesToProcess) AUSDK_RTSAFE {
   if (!buffersHoldFrames(inBuffer, outBuffer, inFramesToProcess)) return kAudio_ParamError;
-  return AUEffectBase::ProcessBufferLists(ioActionFlags, inBuffer, outBuffer, inFramesToProcess);
+  if (ShouldBypassEffect()) return noErr;
+
+  const bool silentInput = IsInputSilent(ioActionFlags, inFramesToProcess);
+  ioActionFlags |= kAudioUnitRenderAction_OutputIsSilence;
+  const auto source = [&](UInt32 channel) {
+    return static_cast<const Float32*>(inBuffer.mBuffers[channel].mData);  // NOLINT subscript
+  };
+  const auto destination = [&](UInt32 channel) {
+    return static_cast<Float32*>(outBuffer.mBuffers[channel].mData);  // NOLINT subscript
+  };
+  const KernelList& kernels = GetKernelList();
+  const auto count = static_cast<UInt32>(kernels.size());
+  for (UInt32 channel = 0; channel < count;) {
+    // Every kernel is one NewKernel made.
+    auto* const kernel = static_cast<OstrelKernel*>(kernels[channel].get());
+    auto* const next =
+        channel + 1 < count ? static_cast<OstrelKernel*>(kernels[channel + 1].get()) : nullptr;
+    if (kernel != nullptr && next != nullptr &&
+        kernel->ProcessPair(*next, source(channel), source(channel + 1), destination(channel),
+                            destination(channel + 1), inFramesToProcess)) {
+      if (!silentInput) ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
+      channel += 2;
+      continue;
+    }
+    if (kernel != nullptr) {
+      bool ioSilence = silentInput;
+      kernel->Process(source(channel), destination(channel), inFramesToProcess, ioSilence);
+      if (!ioSilence) ioActionFlags &= ~kAudioUnitRenderAction_OutputIsSilence;
+    }
+    ++channel;
+  }
+  return noErr;
 }
 
 // The SDK's effect render, with the input checked as soon as it is pulled: the SDK takes the

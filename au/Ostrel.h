@@ -1,7 +1,8 @@
 #pragma once
 // The Audio Unit effect: four indexed parameters in the global scope and one kernel per
 // channel. Everything else (buses, formats, rendering, bypass, saved state) is the SDK's; the
-// component checks a saved state whole before the SDK reads it.
+// component checks a saved state whole before the SDK reads it, and hands its kernels their
+// channels two at a time.
 
 #include <AudioUnitSDK/AUEffectBase.h>
 #include <CoreFoundation/CoreFoundation.h>
@@ -85,7 +86,16 @@ class Ostrel : public ausdk::AUEffectBase {
     void Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                  bool& ioSilence) AUSDK_RTSAFE override;
 
+    // This kernel's channel and the next kernel's in one pass, with the output and the state
+    // that Process on this kernel and then on `next` would give. False, and nothing done, where
+    // the two could not share the pass: their phases differ, or their buffers overlap.
+    bool ProcessPair(OstrelKernel& next, const Float32* inSourceP, const Float32* inNextSourceP,
+                     Float32* inDestP, Float32* inNextDestP,
+                     UInt32 inFramesToProcess) AUSDK_RTSAFE;
+
    private:
+    const ostrel::BlockCoefficients& readCoefficients() AUSDK_RTSAFE;
+
     ostrel::ChannelState state;
     ostrel::StagePhases phases;
     ostrel::CoefficientCache coefficients;

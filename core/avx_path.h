@@ -5,6 +5,7 @@
 // and the system run AVX. Builds without the AVX path (other processors, 32-bit x86, scalar
 // lanes) define OSTREL_AVX_PATH 0, and the processors then never name these.
 
+#include <array>
 #include <cstdint>
 
 #include "core/block_coefficients.h"
@@ -21,7 +22,7 @@ inline constexpr bool kAvxPathBuilt = OSTREL_AVX_PATH;
 
 namespace avx {
 
-// As processStereo and processChannel, for at least a few frames.
+// As processStereo, processChannel and processChannelPair, for at least a few frames.
 void processStereoInChunks(StereoState& state, const BlockCoefficients& c,
                            const float* const* input, float* const* output,
                            std::int32_t frames) noexcept;
@@ -31,6 +32,11 @@ void processStereoInChunks(StereoState& state, const BlockCoefficients& c,
 void processChannelInChunks(ChannelState& state, StagePhases& phases, const BlockCoefficients& c,
                             const float* source, float* destination, std::uint32_t frames,
                             std::uint32_t stride) noexcept;
+void processChannelPairInChunks(ChannelState& first, ChannelState& second, StagePhases& phases,
+                                const BlockCoefficients& c,
+                                const std::array<const float*, 2>& source,
+                                const std::array<float*, 2>& destination,
+                                std::uint32_t frames) noexcept;
 
 }  // namespace avx
 }  // namespace ostrel

@@ -1,13 +1,16 @@
 #pragma once
 // The near-zero guard and the output dither on a left-right pair, lane by lane exactly as
-// noise.h gives them for one sample. With SSE2 both lanes are tested and scaled at once,
-// without branches: which samples are near zero, and the exponents, follow the signal.
+// noise.h gives them for one sample, and the single-channel processor's extended dither on a
+// pair of independent channels (core/extended_dither.h). With SSE2 both lanes are tested and
+// scaled at once, without branches: which samples are near zero, and the exponents, follow the
+// signal.
 
 #include <bit>
 #include <cstdint>
 #include <limits>
 
 #include "core/double_pair.h"
+#include "core/extended_dither.h"
 #include "core/host_sample.h"
 #include "core/noise.h"
 
@@ -116,6 +119,18 @@ inline void storeDithered(SamplePair y, std::uint32_t wordL, std::uint32_t wordR
     storeRounded(y, left, right);
   else
     storeRounded(addOutputDither(y, wordL, wordR), left, right);
+}
+
+// Each lane rounded to a float as the single-channel processor stores it, with the extended
+// dither of that lane's own advanced word; both floats rounded at once where neither can move.
+inline void storeWithExtendedDither(SamplePair y, std::uint32_t firstWord,
+                                    std::uint32_t secondWord, float& first, float& second) {
+  if (ditherCannotMoveFloat(y.left()) && ditherCannotMoveFloat(y.right())) {
+    storeRounded(y, first, second);
+    return;
+  }
+  first = storeWithExtendedDither(y.left(), firstWord);
+  second = storeWithExtendedDither(y.right(), secondWord);
 }
 
 }  // namespace ostrel

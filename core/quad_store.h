@@ -1,7 +1,8 @@
 #pragma once
 // How the AVX path's groups leave the chain: a StereoFramePair, two stereo frames, into the
-// host's float buffers with the output dither or into its double buffers, and a FrameQuad, four
-// frames of one channel, with the extended dither. The same bits as the frame-by-frame forms
+// host's float buffers with the output dither or into its double buffers, or two frames of two
+// independent channels with the extended dither; and a FrameQuad, four frames of one channel,
+// with the extended dither. The same bits as the frame-by-frame forms
 // (core/pair_noise.h, core/extended_dither.h); only the test that lets the dither's sum go
 // unformed looks at all four samples at once. AVX translation units only (core/double_quad.h).
 
@@ -52,6 +53,24 @@ inline void storeDithered(StereoFramePair y, const std::uint32_t* wordsL,
   using G = FrameGroup<StereoFramePair>;
   storeDithered(G::frame(y, 0), wordsL[0], wordsR[0], left[0], right[0]);
   storeDithered(G::frame(y, 1), wordsL[1], wordsR[1], left[1], right[1]);
+}
+
+// Frames i and i + 1 of two independent channels, with the single-channel processor's extended
+// dither: `first` and `second` point at frame i of each, the words are those advanced for each
+// frame of each channel.
+inline void storeWithExtendedDither(StereoFramePair y, const std::uint32_t* firstWords,
+                                    const std::uint32_t* secondWords, float* first,
+                                    float* second) {
+  const __m128 rounded = _mm256_cvtpd_ps(y.lanes());  // first, second, first, second
+  if (detail::ditherCannotMoveAny(y.lanes(), rounded)) {
+    const __m128 byChannel = _mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storel_pi(reinterpret_cast<__m64*>(first), byChannel);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(second), byChannel);
+    return;
+  }
+  using G = FrameGroup<StereoFramePair>;
+  storeWithExtendedDither(G::frame(y, 0), firstWords[0], secondWords[0], first[0], second[0]);
+  storeWithExtendedDither(G::frame(y, 1), firstWords[1], secondWords[1], first[1], second[1]);
 }
 
 // Four frames of one channel at `destination`, `stride` floats apart, the words those advanced

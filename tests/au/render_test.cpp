@@ -104,7 +104,8 @@ void PrintTo(const RenderCase& c, std::ostream* os) {
 class EveryLayout : public Rendering, public ::testing::WithParamInterface<RenderCase> {};
 
 // One kernel per channel, reset and seeded in channel order at initialisation, each reading
-// and writing its own channel, over several calls of uneven size.
+// and writing its own channel, over several calls of uneven size. The unit runs kernels two at
+// a time (an odd channel alone): what each writes is still what it would write on its own.
 TEST_P(EveryLayout, EachChannelIsItsOwnKernel) {
   const RenderCase& rc = GetParam();
   configure(rc.channels, rc.rate, rc.layout);
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RenderCase{2, 44100, {true, false}}, RenderCase{2, 44100, {true, true}},
                       RenderCase{2, 96000, {false, false}}, RenderCase{2, 48000, {false, true}},
                       RenderCase{1, 44100, {true, true}}, RenderCase{1, 22050, {false, false}},
+                      RenderCase{3, 48000, {false, true}}, RenderCase{3, 44100, {true, false}},
                       RenderCase{6, 48000, {false, false}}, RenderCase{6, 44100, {true, true}}));
 
 // The kernel's output is the stereo processor's left channel for the same word, except where
@@ -247,6 +249,21 @@ TEST_F(RoundingFrame, KernelPartsFromTheStereoPathWhereTheDitherDecides) {
   EXPECT_LT(differing, in.size() / 1000);
 }
 
+// The same frame in a stereo stream, on channel 0, where its kernel runs in one pass with
+// channel 1's.
+TEST_F(RoundingFrame, TheDecidingFrameIsTheSameInAChannelPair) {
+  configure(2, 44100, {true, false});
+  const std::vector<std::uint32_t> seeds = seedsAfter(randSeed, 2);
+  ASSERT_EQ(seeds[0], seed);
+  ASSERT_EQ(host.initialize(), noErr);
+  const Channels in(2, std::vector<float>(frame + 1, kInput));
+  const Channels out = render(in);
+  ASSERT_EQ(status, noErr);
+  EXPECT_EQ(out[0][frame], kKernelWrites);
+  for (std::size_t c = 0; c < 2; ++c)
+    EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 44100, kSettings)) << c;
+}
+
 // A host that leaves the x87 control word at 53 bits, or rounding upwards, gets the same
 // output, and its own control word back.
 TEST_F(RoundingFrame, OutputDoesNotDependOnTheHostsX87ControlWord) {
@@ -258,6 +275,41 @@ TEST_F(RoundingFrame, OutputDoesNotDependOnTheHostsX87ControlWord) {
     EXPECT_EQ(renderFromFreshSeed(), expected);
     EXPECT_EQ(x87ControlWord(), kHasX87 ? word : 0);
   }
+}
+
+// Buffers shared across channels give what kernel by kernel gives: here channel 0's output
+// buffer is channel 1's input, so channel 1's kernel reads channel 0's output; and a host that
+// hands both channels one output buffer gets the last channel's output. Either way both
+// kernels' state has moved on.
+TEST_F(Rendering, ChannelsSharingBuffersRenderKernelByKernel) {
+  configure(2, 44100, {false, false});
+  // The kernels read and write the host's buffers, not copies in the unit's own.
+  for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output})
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_ShouldAllocateBuffer, scope, 0, UInt32{0}), noErr);
+  setParameters(kBusy);
+  const std::vector<std::uint32_t> seeds = seedsAfter(61, 2);
+  ASSERT_EQ(host.initialize(), noErr);
+  std::vector<KernelReference> reference{KernelReference(seeds[0]), KernelReference(seeds[1])};
+  const Channels in = signals(2, 300, 23);
+  for (bool sharedOutput : {false, true}) {
+    SCOPED_TRACE(sharedOutput);
+    Channels source = in;
+    std::vector<float> second(300, kUnwritten);
+    float* sourcePointers[2] = {source[0].data(), source[1].data()};
+    float* destPointers[2] = {sharedOutput ? second.data() : source[1].data(), second.data()};
+    au_host::BufferList inList(sourcePointers, 2, 300);
+    au_host::BufferList outList(destPointers, 2, 300);
+    ASSERT_EQ(host.render(inList.list(), outList.list(), 300), noErr);
+    const std::vector<float> first = reference[0].process(in[0], 44100, kBusy);
+    if (sharedOutput) {
+      EXPECT_EQ(second, reference[1].process(in[1], 44100, kBusy));
+    } else {
+      EXPECT_EQ(source[1], first);
+      EXPECT_EQ(second, reference[1].process(first, 44100, kBusy));
+    }
+  }
+  const Channels next = render(in);
+  for (int c = 0; c < 2; ++c) EXPECT_EQ(next[c], reference[c].process(in[c], 44100, kBusy)) << c;
 }
 
 TEST_F(Rendering, ParameterChangesCountFromTheNextCall) {

@@ -18,6 +18,7 @@
 #include "core/block_coefficients.h"
 #include "core/coefficient_cache.h"
 #include "core/extended_dither.h"
+#include "core/channel_pair_processor.h"
 #include "core/channel_processor.h"
 #include "core/double_pair.h"
 #include "core/noise.h"
@@ -442,7 +443,113 @@ TEST_P(StereoBoundaryDither, StoredFloatsMatchThePlainChain) {
   EXPECT_GT(moved, 500) << "of " << targets.size();  // the dither really decides here
 }
 
+// Two channels in one pass, as the Audio Unit runs a pair of kernels, against the
+// single-channel processor (checked against the plain chain above) run on each channel alone,
+// each with its own copy of the phases. Each call is made in place or apart at random.
+class ChannelPairEquivalence : public testing::TestWithParam<VectorPath> {
+ protected:
+  // One call of both forms on the same input; the outputs, records and phases must agree.
+  void expectSameCall(const BlockCoefficients& c, const std::array<std::vector<float>, 2>& in,
+                      std::uint32_t frames, bool inPlace, std::array<float, 2>* first = nullptr) {
+    std::array<std::vector<float>, 2> out, single;
+    for (std::size_t j = 0; j < 2; ++j) {
+      out[j] = inPlace ? in[j] : std::vector<float>(in[j].size(), -7.0f);
+      single[j].assign(in[j].size(), -7.0f);
+    }
+    processChannelPair(pair[0], pair[1], phases, c, {inPlace ? out[0].data() : in[0].data(),
+                                                     inPlace ? out[1].data() : in[1].data()},
+                       {out[0].data(), out[1].data()}, frames, GetParam());
+    const StagePhases started = singlePhases[0];
+    for (std::size_t j = 0; j < 2; ++j) {
+      singlePhases[j] = started;
+      processChannel(alone[j], singlePhases[j], c, in[j].data(), single[j].data(), frames, 1);
+    }
+    for (std::size_t j = 0; j < 2; ++j) {
+      for (std::size_t i = 0; i < frames; ++i)
+        ASSERT_EQ(bitsOf(out[j][i]), bitsOf(single[j][i])) << "channel " << j << ", frame " << i;
+      ASSERT_EQ(firstDifference(pair[j], alone[j]), "") << "channel " << j;
+      ASSERT_EQ(firstDifference(phases, singlePhases[j]), "") << "channel " << j;
+      if (first != nullptr && frames > 0) (*first)[j] = out[j][0];
+    }
+  }
+
+  void seed(std::uint32_t firstWord, std::uint32_t secondWord) {
+    pair[0].noiseWord = alone[0].noiseWord = firstWord;
+    pair[1].noiseWord = alone[1].noiseWord = secondWord;
+  }
+
+  std::array<ChannelState, 2> pair{}, alone{};
+  StagePhases phases{};
+  std::array<StagePhases, 2> singlePhases{};
+};
+
+TEST_P(ChannelPairEquivalence, LongRandomSessionMatchesEachChannelAlone) {
+  if (!runsHere(GetParam())) GTEST_SKIP() << "no AVX here";
+  SessionRandom random(0x5eed0070);
+  seed(random.word(), random.word());
+  double rate = random.sampleRate();
+  ParameterValues values;
+  std::vector<double> signal;
+  std::array<std::vector<float>, 2> in;
+  for (std::int64_t done = 0, call = 0; done < 600'000; ++call) {
+    SCOPED_TRACE(testing::Message() << "call " << call);
+    if (random.below(3) == 0) values = random.parameters();
+    if (random.below(16) == 0) rate = random.sampleRate();
+    const BlockCoefficients c = computeBlockCoefficients(rate, values);
+    const auto frames = static_cast<std::uint32_t>(std::max(random.blockSize(), 0));
+    for (auto& channel : in) {
+      signal.resize(frames);
+      random.fillSignal(signal, false);
+      channel.assign(signal.begin(), signal.end());
+    }
+    if (random.below(6) == 0) in[1] = in[0];  // the same input: only the words tell them apart
+    expectSameCall(c, in, frames, random.below(2) == 0);
+    if (HasFatalFailure()) return;
+    done += frames;
+  }
+}
+
+// Outputs near a midpoint between two floats, where the extended dither decides which float is
+// stored, in both lanes and on the group tails. With Bright and Bassis off and a DownRez period
+// of 1, a frame's output is the value held from the frame before, divided by the normaliser and
+// leveled: each call begins with the held values set to bring a chosen output.
+TEST_P(ChannelPairEquivalence, OutputsNearFloatMidpointsMatchEachChannelAlone) {
+  if (!runsHere(GetParam())) GTEST_SKIP() << "no AVX here";
+  constexpr float kTinyLevel = 0x1p-100f;  // brings the smallest floats within reach
+  const BlockCoefficients full = computeBlockCoefficients(48000.0, 1.0f, 1.0f, 0.0f, 1.0f);
+  const BlockCoefficients tiny = computeBlockCoefficients(48000.0, 1.0f, 1.0f, 0.0f, kTinyLevel);
+  ASSERT_EQ(full.downRezPeriod, 1);
+  seed(0x1234567u, 0x89abcdefu);
+  std::mt19937_64 rng(0x5eed0080);
+  std::vector<double> targets;
+  std::int64_t visited = 0, moved = 0;
+  test::forEachSampleNearAFloatMidpoint(rng, [&](double near, std::int64_t) {
+    if (visited++ % 13 == 0) targets.push_back(near);
+  });
+  for (std::size_t k = 0; k + 1 < targets.size(); k += 2) {
+    const std::array<double, 2> y{targets[k], targets[k + 1]};
+    const bool small = std::min(std::fabs(y[0]), std::fabs(y[1])) < 1e-20;
+    const BlockCoefficients& c = small ? tiny : full;
+    const double level = small ? double{kTinyLevel} : 1.0;
+    std::array<double, 2> undithered{};  // frame 0's output before the dither
+    for (std::size_t j = 0; j < 2; ++j) {
+      pair[j].heldCurrent = alone[j].heldCurrent = y[j] / level * c.downRezNorm;
+      undithered[j] = pair[j].heldCurrent / c.downRezNorm * level;
+    }
+    const auto frames = static_cast<std::uint32_t>(1 + k % 6);  // frame by frame, and chunks
+    const std::array<std::vector<float>, 2> in{std::vector<float>(frames, 0.25f),
+                                               std::vector<float>(frames, 0.25f)};
+    std::array<float, 2> first{};
+    expectSameCall(c, in, frames, k % 4 == 0, &first);
+    ASSERT_FALSE(HasFatalFailure()) << std::hexfloat << "targets " << y[0] << ", " << y[1];
+    for (std::size_t j = 0; j < 2; ++j) moved += first[j] != static_cast<float>(undithered[j]);
+  }
+  EXPECT_GT(moved, 500) << "of " << targets.size();  // the dither really decides here
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, StereoInPlace, testing::ValuesIn(kVectorPaths), vectorPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, ChannelPairEquivalence, testing::ValuesIn(kVectorPaths),
+                         vectorPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, ChannelEquivalence, testing::ValuesIn(kVectorPaths),
                          vectorPathName);
 INSTANTIATE_TEST_SUITE_P(Paths, StereoBoundaryDither, testing::ValuesIn(kVectorPaths),

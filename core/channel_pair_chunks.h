@@ -1,0 +1,99 @@
+#pragma once
+// The channel-pair processor's chunked form, written once for both vector paths: the baseline
+// (core/channel_pair_processor.cpp) compiles it with SamplePair groups, one frame of both
+// channels at a time, and the AVX path (core/channel_pair_processor_avx.cpp) with
+// StereoFramePair groups, two frames of both. The chain is the stereo processor's; the head
+// and the tail are the single-channel processor's, once per lane. Internal linkage, for the
+// reason given in core/stereo_chunks.h.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/block_coefficients.h"
+#include "core/channel_chunks.h"
+#include "core/channel_records.h"
+#include "core/channel_state.h"
+#include "core/chunked_chain.h"
+#include "core/double_pair.h"
+#include "core/noise.h"
+#include "core/pair_noise.h"
+
+namespace ostrel {
+namespace {
+
+// The chain's head for one chunk: reads frame i of both channels, applies the near-zero guard
+// with each word as the previous frame left it, then advances each word on its own and keeps
+// them for the dither.
+struct ChannelPairHead {
+  const float* first;
+  const float* second;
+  std::uint32_t* firstWords;
+  std::uint32_t* secondWords;
+  std::uint32_t firstWord, secondWord;
+
+  SamplePair operator()(std::size_t i, SamplePair) {
+    const SamplePair guarded = readGuarded(first[i], second[i], firstWord, secondWord);
+    firstWord = advanceNoise(firstWord);
+    secondWord = advanceNoise(secondWord);
+    firstWords[i] = firstWord;
+    secondWords[i] = secondWord;
+    return guarded;
+  }
+};
+
+// The chain's tail for one chunk: frame i of each channel stored with the extended dither of
+// its own advanced word; a group of frames (core/quad_store.h) where the group lane has a form
+// of its own.
+struct ChannelPairTail {
+  float* first;  // frame 0 of the chunk
+  float* second;
+  const std::uint32_t* firstWords;
+  const std::uint32_t* secondWords;
+
+  void operator()(std::size_t i, SamplePair y) const {
+    storeWithExtendedDither(y, firstWords[i], secondWords[i], first[i], second[i]);
+  }
+  template <class Group>
+  void storeGroup(std::size_t i, Group y) const
+    requires requires(float* p) { storeWithExtendedDither(y, firstWords, secondWords, p, p); }
+  {
+    storeWithExtendedDither(y, firstWords + i, secondWords + i, first + i, second + i);
+  }
+};
+
+// A block of at least a few frames, in chunks of the single-channel processor's length (so
+// that a channel whose source is its destination reads and writes in the same order as there),
+// in the caller's extended-precision scope. Group is SamplePair or a group lane of SamplePair
+// frames.
+template <class Group>
+[[gnu::noinline]] void runChannelPairInChunks(ChannelState& first, ChannelState& second,
+                                              StagePhases& phases, const BlockCoefficients& c,
+                                              const std::array<const float*, 2>& source,
+                                              const std::array<float*, 2>& destination,
+                                              std::uint32_t frames) {
+  const RecordLanes<SamplePair> records{first, second};
+  ChunkMemory<SamplePair> memory = loadChunkMemory(records);
+  std::uint32_t firstWord = first.noiseWord, secondWord = second.noiseWord;
+  std::array<SamplePair, kChannelChunkFrames> chunk;
+  std::array<std::uint32_t, kChannelChunkFrames> firstWords, secondWords;  // advanced per frame
+  for (std::uint32_t start = 0; start < frames; start += kChannelChunkFrames) {
+    const std::uint32_t n = std::min(kChannelChunkFrames, frames - start);
+    const ChannelPairHead head{source[0] + start, source[1] + start, firstWords.data(),
+                               secondWords.data(), firstWord, secondWord};
+    const ChannelPairTail tail{destination[0] + start, destination[1] + start, firstWords.data(),
+                               secondWords.data()};
+    const ChannelPairHead after = runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory,
+                                                  phases, c, head, tail);
+    firstWord = after.firstWord;
+    secondWord = after.secondWord;
+  }
+  storeChunkMemory(records, memory);
+  first.noiseWord = firstWord;
+  second.noiseWord = secondWord;
+}
+
+}  // namespace
+}  // namespace ostrel
