@@ -4,22 +4,22 @@
 
 namespace ostrel::bench {
 
-AuPlugin::AuPlugin(const std::string& path, double sampleRate, std::uint32_t maxBlockSize)
-    : unit_(std::make_unique<au_host::HostedUnit>()) {
+AuPlugin::AuPlugin(const std::string& path, double sampleRate, std::uint32_t maxBlockSize,
+                   std::uint32_t channels)
+    : unit_(std::make_unique<au_host::HostedUnit>()), list_(nullptr, channels, 0) {
   const au_host::ComponentEntry entry{
       {kOstrelComponentType, kOstrelComponentSubType, kOstrelComponentManufacturer, 0, 0},
       kOstrelComponentName, kOstrelVersion, kOstrelEntryName};
   std::string error;
   const AudioComponent component = au_host::loadComponent(path, entry, error);
   ready_ = component != nullptr && unit_->open(component) == noErr &&
-           unit_->setFormat(sampleRate, 1) == noErr &&
+           unit_->setFormat(sampleRate, channels) == noErr &&
            unit_->setMaximumFramesPerSlice(maxBlockSize) == noErr && unit_->initialize() == noErr;
 }
 
 // Each call renders the next stretch of time, as a host's render calls do; a repeated sample
 // time would be skipped.
-void AuPlugin::render(float* samples, std::uint32_t frames) {
-  float* channels[1]{samples};
+void AuPlugin::render(float* const* channels, std::uint32_t frames) {
   list_.point(channels, frames);
   unit_->render(list_.list(), list_.list(), frames);
 }

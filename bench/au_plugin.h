@@ -1,7 +1,8 @@
 #pragma once
 // The built Audio Unit module driven as a host drives it: loaded, its factory registered,
-// an instance opened, rendered one channel at a time, so the cost per frame is the cost per
-// frame of one channel's kernel (with the SDK's own share of a render call).
+// an instance opened on a stream of a given channel count and rendered in place, so the cost
+// per frame is the cost of that many channels' kernels (with the SDK's own share of a render
+// call).
 
 #include <cstdint>
 #include <memory>
@@ -14,19 +15,20 @@ namespace ostrel::bench {
 class AuPlugin {
  public:
   // Opens nothing and reports !loaded() if the module, its factory or its setup fails.
-  AuPlugin(const std::string& path, double sampleRate, std::uint32_t maxBlockSize);
+  AuPlugin(const std::string& path, double sampleRate, std::uint32_t maxBlockSize,
+           std::uint32_t channels = 1);
   AuPlugin(const AuPlugin&) = delete;
   AuPlugin& operator=(const AuPlugin&) = delete;
 
   bool loaded() const { return ready_; }
   void setParameter(std::uint32_t id, float value) { unit_->setParameter(id, value); }
 
-  // One render call of one channel, in place.
-  void render(float* samples, std::uint32_t frames);
+  // One render call of every channel, in place: channels[c] holds channel c's frames.
+  void render(float* const* channels, std::uint32_t frames);
 
  private:
   std::unique_ptr<au_host::HostedUnit> unit_;  // does not move while open
-  au_host::BufferList list_{nullptr, 1, 0};     // made once: pointed at each block in turn
+  au_host::BufferList list_;                    // made once: pointed at each block in turn
   bool ready_ = false;
 };
 

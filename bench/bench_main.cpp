@@ -17,12 +17,14 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bench/au_plugin.h"
 #include "bench/ladspa_decimator.h"
 #include "bench/vst2_plugin.h"
 #include "core/block_coefficients.h"
+#include "core/channel_pair_processor.h"
 #include "core/channel_processor.h"
 #include "core/channel_state.h"
 #include "core/parameters.h"
@@ -52,6 +54,7 @@ const std::array<NamedParameters, 3> kParameterSets{{
 
 template <class Sample>
 struct StereoBuffers {
+  StereoBuffers() = default;
   explicit StereoBuffers(std::uint32_t seed, std::int32_t frames = kFramesPerIteration) {
     std::mt19937 engine(seed);
     std::uniform_real_distribution<double> noise(-0.5, 0.5);
@@ -181,22 +184,52 @@ void benchChannel(benchmark::State& state, double rate, std::int32_t blockSize,
   });
 }
 
-// One channel through the built Audio Unit, rendered in place as hosts do. Each block is first
-// copied from the fixed input: fed its own output again and again, the signal would grow
-// without bound and the timing would be of overflowed samples.
-void benchAuKernel(benchmark::State& state, double rate, std::int32_t blockSize,
+// Two channels in one pass of the core's pair processor on a named vector path, as the Audio
+// Unit runs channels 0 and 1 of a stream; its row is per frame of one channel.
+template <VectorPath path>
+void benchChannelPair(benchmark::State& state, double rate, std::int32_t blockSize,
+                      ParameterValues values) {
+  if (path == VectorPath::kAvx && fastestVectorPath() != VectorPath::kAvx) {
+    state.SkipWithError("no AVX here");
+    return;
+  }
+  std::array<ChannelState, 2> channels{};
+  channels[0].noiseWord = 0x9E3779B9u;
+  channels[1].noiseWord = 0x7F4A7C15u;
+  StagePhases phases{};
+  const BlockCoefficients c = computeBlockCoefficients(rate, values);
+  StereoBuffers<float> buffers(1);
+  runIterations(state, blockSize, [&](std::int32_t offset, std::int32_t frames) {
+    const auto block = buffers.out(offset);
+    for (int j = 0; j < 2; ++j) std::copy_n(buffers.input[j].data() + offset, frames, block[j]);
+    processChannelPair(channels[0], channels[1], phases, c, {block[0], block[1]},
+                       {block[0], block[1]}, static_cast<std::uint32_t>(frames), path);
+  });
+}
+
+// A stream of `channelCount` channels through the built Audio Unit, rendered in place as hosts
+// do; its row is per frame of one channel. Each block is first copied from the fixed input: fed
+// its own output again and again, the signal would grow without bound and the timing would be
+// of overflowed samples.
+template <std::uint32_t channelCount>
+void benchAuStream(benchmark::State& state, double rate, std::int32_t blockSize,
                    ParameterValues values) {
-  AuPlugin plugin(kPluginDirectory + "/OstrelAU.so", rate, kFramesPerIteration);
+  AuPlugin plugin(kPluginDirectory + "/OstrelAU.so", rate, kFramesPerIteration, channelCount);
   if (!plugin.loaded()) {
     state.SkipWithError("cannot open plugins/OstrelAU.so: build the target ostrel_au");
     return;
   }
   setParameters(plugin, values);
-  StereoBuffers<float> buffers(1);
+  std::array<StereoBuffers<float>, (channelCount + 1) / 2> buffers;  // two channels each
+  for (std::size_t b = 0; b < buffers.size(); ++b) buffers[b] = StereoBuffers<float>(1 + 2 * b);
   runIterations(state, blockSize, [&](std::int32_t offset, std::int32_t frames) {
-    float* const block = buffers.output[0].data() + offset;
-    std::copy_n(buffers.input[0].data() + offset, frames, block);
-    plugin.render(block, static_cast<std::uint32_t>(frames));
+    std::array<float*, channelCount> block;
+    for (std::uint32_t ch = 0; ch < channelCount; ++ch) {
+      StereoBuffers<float>& b = buffers[ch / 2];
+      block[ch] = b.output[ch % 2].data() + offset;
+      std::copy_n(b.input[ch % 2].data() + offset, frames, block[ch]);
+    }
+    plugin.render(block.data(), static_cast<std::uint32_t>(frames));
   });
 }
 
@@ -227,17 +260,24 @@ void benchCopyWithGain(benchmark::State& state, std::int32_t blockSize) {
   });
 }
 
-// Collects the median of every benchmark, in nanoseconds per frame (per frame of one instance
-// for the round-robin rows).
+// Collects the median of every benchmark, in nanoseconds per frame: per frame of one instance
+// for the round-robin rows, per frame of one channel for the rows of several channels.
 class MedianCollector : public benchmark::ConsoleReporter {
  public:
+  // Rows whose name begins with the key (after any vector path's prefix) carry that many
+  // channels.
+  explicit MedianCollector(std::map<std::string, int> channelsOf)
+      : channelsOf_(std::move(channelsOf)) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.aggregate_name == "median" && !run.error_occurred) {
         const std::string& name = run.run_name.function_name;
-        const double frames = name.find(" x64") != std::string::npos
-                                  ? double{kFramesPerIteration} * kInstances
-                                  : double{kFramesPerIteration};
+        double frames = name.find(" x64") != std::string::npos
+                            ? double{kFramesPerIteration} * kInstances
+                            : double{kFramesPerIteration};
+        for (const auto& [row, channels] : channelsOf_)
+          if (name.find(row + "/") != std::string::npos) frames *= channels;
         nsPerFrame_[name] = run.GetAdjustedRealTime() / frames;
       }
     ConsoleReporter::ReportRuns(runs);
@@ -245,6 +285,7 @@ class MedianCollector : public benchmark::ConsoleReporter {
   const std::map<std::string, double>& nsPerFrame() const { return nsPerFrame_; }
 
  private:
+  std::map<std::string, int> channelsOf_;
   std::map<std::string, double> nsPerFrame_;
 };
 
@@ -318,9 +359,14 @@ const char* verdict(double value, double limit) {
 // Decimator, one-frame calls against the Decimator's, 64 instances against one, and the cost's
 // independence of the parameters, the rate and the block length.
 struct Targets {
-  std::vector<double> perFrame;  // ÷ Decimator, per path
+  std::vector<double> perFrame;  // ÷ Decimator, per path (0: none)
   std::vector<double> oneFrame;  // block 1 ÷ the Decimator's block 1, per path (0: none)
   double roundRobin;             // 64 instances ÷ one
+  // The Audio Unit's streams: which paths they are, and a stereo stream's cost per frame of
+  // one channel ÷ the Decimator's per stereo frame. Six channels are held to stereo's cost.
+  std::size_t auMono, auStereo, auSix;
+  double auStereoPerChannel;
+  std::string channel, channelPair;  // the core's processors among the forced pairs
 };
 
 void printTables(const std::vector<Path>& paths, const std::vector<PathPair>& pairs,
@@ -377,14 +423,41 @@ void printTables(const std::vector<Path>& paths, const std::vector<PathPair>& pa
     const std::string& p = paths[i].name;
     const double r = ratio(at(nameOf(p, 48000.0, 512)), decimator);
     const double one = ratio(at(nameOf(p, 48000.0, 1)), decimator1);
-    std::printf("%-34s %9.2f %5.2f (%.1f) %-10s", p.c_str(), at(nameOf(p, 48000.0, 512)), r,
-                targets.perFrame[i], verdict(r, targets.perFrame[i]));
+    if (targets.perFrame[i] > 0.0)
+      std::printf("%-34s %9.2f %5.2f (%.1f) %-10s", p.c_str(), at(nameOf(p, 48000.0, 512)), r,
+                  targets.perFrame[i], verdict(r, targets.perFrame[i]));
+    else
+      std::printf("%-34s %9.2f %5.2f %-16s", p.c_str(), at(nameOf(p, 48000.0, 512)), r, "");
     if (targets.oneFrame[i] > 0.0)
       std::printf(" %5.2f (%.2f) %-10s\n", one, targets.oneFrame[i],
                   verdict(one, targets.oneFrame[i]));
     else
       std::printf(" %5.2f\n", one);
   }
+  // The Audio Unit's streams side by side, per frame of one channel: one kernel alone (mono),
+  // one pair of kernels in one pass (stereo), three pairs (6 channels); and the core's pair
+  // processor against its single-channel processor on each vector path.
+  const auto au = [&](std::size_t i) { return at(nameOf(paths[i].name, 48000.0, 512)); };
+  const double mono = au(targets.auMono), stereo = au(targets.auStereo), six = au(targets.auSix);
+  std::printf("\nAudio Unit streams, 48000/512, ns per frame of one channel\n");
+  std::printf("%-34s %9s %12s %12s %12s\n", "stream", "ns/frame", "÷Decimator", "÷mono",
+              "÷stereo");
+  std::printf("%-34s %9.2f %12.2f\n", paths[targets.auMono].name.c_str(), mono,
+              ratio(mono, decimator));
+  std::printf("%-34s %9.2f %5.2f (%.1f) %-6s %5.2f\n", paths[targets.auStereo].name.c_str(),
+              stereo, ratio(stereo, decimator), targets.auStereoPerChannel,
+              verdict(ratio(stereo, decimator), targets.auStereoPerChannel), ratio(stereo, mono));
+  std::printf("%-34s %9.2f %12.2f %12.2f %5.2f (1.0) %s\n", paths[targets.auSix].name.c_str(),
+              six, ratio(six, decimator), ratio(six, mono), ratio(six, stereo),
+              verdict(ratio(six, stereo), 1.0));
+  for (const std::string& which : {kSse2, kAvx}) {
+    const double single = at(nameOf(which + targets.channel, 48000.0, 512));
+    const double pair = at(nameOf(which + targets.channelPair, 48000.0, 512));
+    std::printf("%-34s %9.2f %12.2f %12.2f   (%s%s %.2f)\n", (which + targets.channelPair).c_str(),
+                pair, ratio(pair, decimator), ratio(pair, single), which.c_str(),
+                targets.channel.c_str(), single);
+  }
+
   std::printf("\n%-34s %12s %12s %20s\n", "64 instances round-robin", "ns/frame", "one: ns",
               "64 ÷ one (target)");
   for (std::size_t i = 0; i < 2; ++i) {
@@ -417,7 +490,9 @@ int main(int argc, char** argv) {
   const std::vector<Path> paths{
       {"vst2/processReplacing", benchVst2Library<float>},
       {"vst2/processDoubleReplacing", benchVst2Library<double>},
-      {"au/kernel (one channel)", benchAuKernel},
+      {"au/mono stream (one kernel)", benchAuStream<1>},
+      {"au/stereo stream (one pair)", benchAuStream<2>},
+      {"au/6 channels (three pairs)", benchAuStream<6>},
   };
   const std::vector<PathPair> pairs{
       {"shell/processReplacing", benchVst2Shell<float, VectorPath::kBaseline>,
@@ -426,14 +501,20 @@ int main(int argc, char** argv) {
        benchVst2Shell<double, VectorPath::kAvx>},
       {"core/processChannel", benchChannel<VectorPath::kBaseline>,
        benchChannel<VectorPath::kAvx>},
+      {"core/processChannelPair", benchChannelPair<VectorPath::kBaseline>,
+       benchChannelPair<VectorPath::kAvx>},
   };
-  // Per frame at most this many times the Decimator (per stereo frame; the kernel per frame of
-  // one channel); a one-frame call at most this many times the Decimator's; 64 instances at
-  // most this many times one.
-  const Targets targets{{1.2, 1.0, 0.8}, {0.74, 0.68, 0.0}, 1.1};
+  // Per frame at most this many times the Decimator (per stereo frame; the Audio Unit's
+  // streams per frame of one channel); a one-frame call at most this many times the
+  // Decimator's; 64 instances at most this many times one.
+  const Targets targets{{1.2, 1.0, 0.0, 0.6, 0.0}, {0.74, 0.68, 0.0, 0.0, 0.0}, 1.1, 2, 3, 4, 0.6,
+                        "core/processChannel", "core/processChannelPair"};
+  // Rows of several channels are given per frame of one channel.
+  MedianCollector reporter({{"au/stereo stream (one pair)", 2},
+                            {"au/6 channels (three pairs)", 6},
+                            {"core/processChannelPair", 2}});
   benchmark::Initialize(&argc, argv);
   registerAll(paths, pairs);
-  MedianCollector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printTables(paths, pairs, targets, reporter.nsPerFrame());
   benchmark::Shutdown();
