@@ -46,11 +46,17 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/host_concurrency_tests
 
 # The core and its tests again with the lanes as plain doubles, the form an arm64 machine builds
 # (no SSE2 there), which an x86 build would otherwise never compile; with the emulated extended
-# dither too, the single-channel processor is the one an arm64 Mac runs.
+# dither too, the single-channel processor is the one an arm64 Mac runs. The Audio Unit's
+# rendering tests run on that core as well: its channel pairs are scalar lanes there.
 cmake -S . -B build/scalar -DCMAKE_BUILD_TYPE=Release -DOSTREL_SCALAR_LANES=ON -DOSTREL_BUILD_TOOLS=OFF
 cmake --build build/scalar -j "$jobs" --target core_tests core_equivalence_tests \
   core_equivalence_tests_emulated_dither cross_target_tests
 ctest --test-dir build/scalar --output-on-failure -j "$jobs" -L core
+if cmake --build build/scalar --target help | grep '\bau_tests\b' >/dev/null; then  # built with the SDK
+  cmake --build build/scalar -j "$jobs" --target au_tests au_emulated_dither_tests
+  build/scalar/tests/au/au_tests --gtest_brief=1
+  build/scalar/tests/au/au_emulated_dither_tests --gtest_brief=1
+fi
 
 # The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
 # toolchain files). Each build has its own wine prefix, made before the build because test
