@@ -17,13 +17,14 @@ namespace ostrel::tool {
 
 namespace {
 
+constexpr const char* kNoValidRateOrChannels = "its header gives no valid sample rate or channel count";
+
 // libsndfile's messages for a file it cannot open, in the words of someone who has the file.
 std::string openFailureText(const char* libraryText) {
   const std::string text = libraryText;
   if (text.find("Format not recognised") != std::string::npos)
     return "it is not audio in any type libsndfile reads";
-  if (text.find("SF_INFO struct incomplete") != std::string::npos)
-    return "its header gives no valid sample rate or channel count";
+  if (text.find("SF_INFO struct incomplete") != std::string::npos) return kNoValidRateOrChannels;
   for (const char* prefix : {"Internal error : ", "System error : ", "Error : "})
     if (text.rfind(prefix, 0) == 0) return text.substr(std::string(prefix).size());
   return text;
@@ -68,6 +69,39 @@ std::optional<std::int64_t> announcedDataBytes(SNDFILE* file) {
   return std::nullopt;
 }
 
+sf_count_t patchedLength(void* user) { return static_cast<AudioFileReader::PatchedFile*>(user)->length; }
+
+sf_count_t patchedSeek(sf_count_t offset, int whence, void* user) {
+  auto& file = *static_cast<AudioFileReader::PatchedFile*>(user);
+  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.position : file.length;
+  if (base + offset < 0) return -1;
+  return file.position = base + offset;
+}
+
+sf_count_t patchedRead(void* buffer, sf_count_t count, void* user) {
+  auto& file = *static_cast<AudioFileReader::PatchedFile*>(user);
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  sf_count_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(file.fd, bytes + done, static_cast<std::size_t>(count - done), file.position + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  for (const HeaderPatch& patch : file.patches)
+    for (std::size_t i = 0; i < patch.bytes.size(); ++i)
+      if (const std::int64_t at = patch.offset + static_cast<std::int64_t>(i) - file.position; at >= 0 && at < done)
+        bytes[at] = patch.bytes[i];
+  file.position += done;
+  return done;
+}
+
+sf_count_t patchedWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t patchedTell(void* user) { return static_cast<AudioFileReader::PatchedFile*>(user)->position; }
+
+SF_VIRTUAL_IO patchedIo{patchedLength, patchedSeek, patchedRead, patchedWrite, patchedTell};
+
 }  // namespace
 
 AudioFileReader::AudioFileReader(const std::filesystem::path& path)
@@ -89,12 +123,24 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& path)
     input = std::move(spool);
   }
   descriptor_ = std::move(input);
-  file_.reset(sf_open_fd(descriptor_.get(), SFM_READ, &info_, SF_FALSE));
+  const std::int64_t length = ::lseek(descriptor_.get(), 0, SEEK_END);
+  HeaderReading header = readHeader(descriptor_.get(), length);
+  ::lseek(descriptor_.get(), 0, SEEK_SET);
+  if (header.patches.empty()) {
+    file_.reset(sf_open_fd(descriptor_.get(), SFM_READ, &info_, SF_FALSE));
+  } else {
+    patched_ = std::make_unique<PatchedFile>(PatchedFile{descriptor_.get(), length, 0, std::move(header.patches)});
+    file_.reset(sf_open_virtual(&patchedIo, SFM_READ, &info_, patched_.get()));
+  }
   if (!file_) fail(openFailureText(sf_strerror(nullptr)));
-  if (info_.channels < 1 || info_.samplerate < 1)
-    fail("it has " + std::to_string(info_.channels) + " channels at " + std::to_string(info_.samplerate) + " Hz");
-  if (const std::optional<std::int64_t> bytes = announcedDataBytes(file_.get()))
+  // One rule for every type: a rate that is not a finite number of at least 1 Hz is refused.
+  if (info_.channels < 1 || info_.samplerate < 1 || (header.aiffRate && !isValidHeaderRate(*header.aiffRate, info_.samplerate)))
+    fail(kNoValidRateOrChannels);
+  std::optional<std::int64_t> bytes = announcedDataBytes(file_.get());
+  if (!bytes) bytes = header.announcedDataBytes;
+  if (bytes)
     if (const std::optional<std::int64_t> frameBytes = bytesPerFrame(info_)) announcedFrames_ = *bytes / *frameBytes;
+  if (header.announcedFrames) announcedFrames_ = header.announcedFrames;
   readMetadata();
 }
 
@@ -110,7 +156,7 @@ void AudioFileReader::readMetadata() {
 }
 
 std::optional<std::int64_t> AudioFileReader::frames() const {
-  if (info_.frames < 0 || info_.frames == SF_COUNT_MAX) return std::nullopt;
+  if (info_.frames < 0 || info_.frames == SF_COUNT_MAX) return announcedFrames_;
   return info_.frames;
 }
 

@@ -14,6 +14,7 @@
 
 #include "tools/audio_source.h"
 #include "tools/file_descriptor.h"
+#include "tools/input_header.h"
 
 namespace ostrel::tool {
 
@@ -32,6 +33,14 @@ class AudioFileReader final : public AudioSource {
   std::int64_t read(double* interleaved, std::int64_t frames) override;
   void checkComplete(std::int64_t framesRead) const override;
 
+  // What libsndfile reads of a file whose header is shown changed (see input_header.h).
+  struct PatchedFile {
+    int fd;
+    std::int64_t length;
+    std::int64_t position = 0;
+    std::vector<HeaderPatch> patches;
+  };
+
  private:
   struct Closer {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -42,6 +51,7 @@ class AudioFileReader final : public AudioSource {
 
   std::string name_;  // "input 'take.wav'" or "standard input"
   FileDescriptor descriptor_;  // what libsndfile reads: the file, or the copy of a stream
+  std::unique_ptr<PatchedFile> patched_;  // at a fixed address for libsndfile
   SF_INFO info_{};
   std::optional<std::int64_t> announcedFrames_;  // a header's count that the file falls short of
   SoundMetadata metadata_;

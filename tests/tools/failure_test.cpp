@@ -20,8 +20,9 @@ namespace {
 constexpr const char* kPrecious = "an earlier render that must survive\n";
 
 // In the arguments, "{dir}" stands for the test's folder. The folder holds a valid stereo
-// in.wav, a mono mono.wav, a FLAC file cut off in the middle (cut.flac), a WAV file whose
-// header announces more than it holds (cut.wav), a WAV file of 0 Hz (zero-rate.wav), a text
+// in.wav, a mono mono.wav, a FLAC file cut off in the middle (cut.flac), a WAV and an AU file
+// whose headers announce more than they hold (cut.wav, cut.au), a WAV file of 0 Hz
+// (zero-rate.wav), AIFF files of NaN, infinite, huge, 0 and subnormal rates (*-rate.aiff), a text
 // file notes.txt, an automation file per case (auto.txt) and the existing output out.wav (or
 // whatever `output` names).
 struct FailureCase {
@@ -37,6 +38,21 @@ struct FailureCase {
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+// A 16-bit stereo AIFF file of 100 frames whose COMM chunk gives the rate as these 10 bytes of
+// an 80-bit extended float.
+std::string aiffWithRate(const std::string& rate) {
+  const auto field = [](std::uint32_t value, int bytes) {
+    std::string text;
+    for (int i = bytes - 1; i >= 0; --i) text += static_cast<char>((value >> (8 * i)) & 0xFFu);
+    return text;
+  };
+  const std::string data(400, '\x11');
+  const std::string comm = "COMM" + field(18, 4) + field(2, 2) + field(100, 4) + field(16, 2) + rate;
+  const std::string ssnd = "SSND" + field(8 + 400, 4) + field(0, 4) + field(0, 4) + data;
+  const std::string body = "AIFF" + comm + ssnd;
+  return "FORM" + field(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
 
 // A 16-bit stereo WAV header that says 0 Hz, and a little silence.
 std::string zeroRateWav() {
@@ -69,7 +85,15 @@ TEST_P(RenderFailureTest, SaysWhyOnOneLineAndKeepsTheOutput) {
   writeAudio(folder / "cut.wav", makeTestSignal(2, 8000), 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const std::string wav = readText(folder / "cut.wav");
   writeText(folder / "cut.wav", wav.substr(0, wav.size() * 7 / 16));
+  writeAudio(folder / "cut.au", makeTestSignal(2, 8000), 8000, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+  const std::string au = readText(folder / "cut.au");
+  writeText(folder / "cut.au", au.substr(0, au.size() * 7 / 16));
   writeText(folder / "zero-rate.wav", zeroRateWav());
+  writeText(folder / "nan-rate.aiff", aiffWithRate(std::string("\x7F\xFF\xC0\0\0\0\0\0\0\0", 10)));
+  writeText(folder / "inf-rate.aiff", aiffWithRate(std::string("\x7F\xFF\x80\0\0\0\0\0\0\0", 10)));
+  writeText(folder / "huge-rate.aiff", aiffWithRate(std::string("\x7F\xFE\x80\0\0\0\0\0\0\0", 10)));  // about 1e4932
+  writeText(folder / "zero-rate.aiff", aiffWithRate(std::string(10, '\0')));
+  writeText(folder / "subnormal-rate.aiff", aiffWithRate(std::string(9, '\0') + "\x01"));
   writeAudio(folder / "mono.wav", makeTestSignal(1, 2000), 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
   writeText(folder / "notes.txt", "not audio\n");
   writeText(folder / "auto.txt", test.automation);
@@ -164,6 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
         // libsndfile reads such a file to its end without complaint; the header's count is the promise.
         FailureCase{"InputShorterThanItsHeader", {"render", "{dir}/cut.wav", "{dir}/out.wav"}, "cannot read input '{dir}/cut.wav': it ends early: its header announces 8000 frames (1.000 s), it holds", kFailed, "", {}, "out.wav", true},
         FailureCase{"InputOfZeroHertz", {"render", "{dir}/zero-rate.wav", "{dir}/out.wav"}, "cannot read input '{dir}/zero-rate.wav': its header gives no valid sample rate or channel count", kFailed},
+        // One rule for every type: AIFF's 80-bit rate is refused as WAV's 0 Hz is.
+        FailureCase{"AiffOfNaNHertz", {"render", "{dir}/nan-rate.aiff", "{dir}/out.wav"}, "cannot read input '{dir}/nan-rate.aiff': its header gives no valid sample rate or channel count", kFailed},
+        FailureCase{"AiffOfInfiniteHertz", {"render", "{dir}/inf-rate.aiff", "{dir}/out.wav"}, "cannot read input '{dir}/inf-rate.aiff': its header gives no valid sample rate or channel count", kFailed},
+        FailureCase{"AiffOfHugeHertz", {"render", "{dir}/huge-rate.aiff", "{dir}/out.wav"}, "cannot read input '{dir}/huge-rate.aiff': its header gives no valid sample rate or channel count", kFailed},
+        FailureCase{"AiffOfZeroHertz", {"render", "{dir}/zero-rate.aiff", "{dir}/out.wav"}, "cannot read input '{dir}/zero-rate.aiff': its header gives no valid sample rate or channel count", kFailed},
+        FailureCase{"AiffOfSubnormalHertz", {"render", "{dir}/subnormal-rate.aiff", "{dir}/out.wav"}, "cannot read input '{dir}/subnormal-rate.aiff': its header gives no valid sample rate or channel count", kFailed},
+        // An AU header's size is a promise, as a WAV header's is.
+        FailureCase{"AuShorterThanItsHeader", {"render", "{dir}/cut.au", "{dir}/out.wav"}, "cannot read input '{dir}/cut.au': it ends early: its header announces 8000 frames (1.000 s), it holds", kFailed, "", {}, "out.wav", true},
         // Rendering a file onto itself is allowed; when it fails the input is untouched.
         FailureCase{"InPlaceFailure", {"render", "{dir}/in.wav", "{dir}/in.wav", "--automation", "{dir}/auto.txt"}, "unknown parameter", kFailed, "0 Gain 1\n", {}, "in.wav"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -222,5 +222,52 @@ TEST(FileTypes, Mp3InputGoesToAWavOfFloats) {
   EXPECT_GT(out.samples[0].size(), 40000u);
 }
 
+// A header that says less than the file holds, or something absurd, must not make a short render
+// that exits 0: each file here is a libsndfile-written file with its header made to lie, and its
+// render must equal the render of the honest file.
+struct LyingHeaderCase {
+  const char* name;
+  const char* file;
+  int format;
+  std::size_t offset;  // the bytes that are made to lie
+  std::vector<unsigned char> lie;
+};
+
+void PrintTo(const LyingHeaderCase& c, std::ostream* out) { *out << c.name; }
+
+class LyingHeaderTest : public testing::TestWithParam<LyingHeaderCase> {};
+
+TEST_P(LyingHeaderTest, WhatIsThereIsRendered) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const LyingHeaderCase& test = GetParam();
+  const ScratchFolder folder;
+  writeAudio(folder / test.file, makeTestSignal(2, 4410), 44100, test.format);
+  const RunResult honest = runOstrel({"render", (folder / test.file).string(), (folder / "honest.wav").string(), "-q"});
+  ASSERT_EQ(honest.exitStatus, 0) << honest.err;
+
+  std::string bytes = readText(folder / test.file);
+  ASSERT_GE(bytes.size(), test.offset + test.lie.size());
+  bytes.replace(test.offset, test.lie.size(), std::string(test.lie.begin(), test.lie.end()));
+  writeText(folder / test.file, bytes);
+  const RunResult lying = runOstrel({"render", (folder / test.file).string(), (folder / "lying.wav").string(), "-q"});
+  ASSERT_EQ(lying.exitStatus, 0) << lying.err;
+  const AudioFileContents expected = readAudio(folder / "honest.wav");
+  const AudioFileContents got = readAudio(folder / "lying.wav");
+  ASSERT_EQ(expected.samples[0].size(), 4410u);
+  EXPECT_EQ(got.samples[0].size(), 4410u);
+  EXPECT_TRUE(got.samples == expected.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, LyingHeaderTest,
+    testing::Values(
+        // 0xFFFFFF00 bytes of data, where 0xFFFFFFFF would mean "to the end".
+        LyingHeaderCase{"AuDataSizeNearFourGiB", "in.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 8, {0xFF, 0xFF, 0xFF, 0x00}},
+        // The ds64 chunk's 64-bit data size, after "RF64", size, "WAVE", "ds64", size, RIFF size.
+        LyingHeaderCase{"Rf64Ds64DataSizeZero", "in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 28, std::vector<unsigned char>(8, 0)},
+        // STREAMINFO's 36-bit sample count (the last 4 bytes of the word at 18) says 10.
+        LyingHeaderCase{"FlacTenSamples", "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22, {0x00, 0x00, 0x00, 0x0A}}),
+    [](const testing::TestParamInfo<LyingHeaderCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace ostrel::test
