@@ -9,6 +9,10 @@
 #   PREFIX/lib/lv2/Ostrel.lv2/        the LV2 bundle, whose rules are in lv2/CMakeLists.txt
 # The renderer finds the plug-ins installed with it (see tools/plugin_location.h).
 #
+# macOS: Ostrel.component where Audio Unit hosts look for it, for the user who configured the
+# build (~/Library/Audio/Plug-Ins/Components) or, with OSTREL_AU_SYSTEM_INSTALL, for every user
+# (/Library/Audio/Plug-Ins/Components, which needs an administrator); the rest as on Linux.
+#
 # Windows (the zip): Ostrel64.dll or Ostrel32.dll, and from the 64-bit tree the read-me that
 # says where hosts look for VST 2 plug-ins.
 
@@ -33,7 +37,16 @@ endif()
 if(TARGET ostrel_vst2)
   install(TARGETS ostrel_vst2 LIBRARY DESTINATION ${OSTREL_VST2_INSTALL_DIR})
 endif()
-if(TARGET ostrel_au)
+option(OSTREL_AU_SYSTEM_INSTALL
+  "macOS: install the Audio Unit for every user (/Library/...) rather than for this one (~/Library/...)" OFF)
+if(TARGET ostrel_au AND APPLE)
+  if(OSTREL_AU_SYSTEM_INSTALL)
+    set(au_install_dir /Library/Audio/Plug-Ins/Components)
+  else()
+    set(au_install_dir $ENV{HOME}/Library/Audio/Plug-Ins/Components)
+  endif()
+  install(TARGETS ostrel_au LIBRARY DESTINATION ${au_install_dir})
+elseif(TARGET ostrel_au)
   install(TARGETS ostrel_au LIBRARY DESTINATION lib/ostrel)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/ostrel)

@@ -7,14 +7,17 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release
+# A configure elsewhere builds LV2 and LADSPA only where their headers are; this one requires them,
+# so a missing package fails here rather than leaving two plug-ins untested.
+linux_formats=(-DOSTREL_LV2=ON -DOSTREL_LADSPA=ON)
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release "${linux_formats[@]}"
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 
 # The Linux targets once more with AddressSanitizer and UndefinedBehaviorSanitizer, conversions of
 # out-of-range floating-point values to integers included; any finding ends the test that met it.
 sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo "${linux_formats[@]}" \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
 cmake --build build/sanitize -j "$jobs"
