@@ -47,7 +47,12 @@ std::optional<float> parseParameterText(std::string_view text) {
   if (!std::isfinite(value)) return std::nullopt;
   if (value < 0.0) return 0.0f;
   if (value > 1.0) return 1.0f;
-  return static_cast<float>(value);
+  // The display cuts digits, so the float nearest a text can show one less in its last digit
+  // ("0.002499" is nearest 0.00249899...). The smallest float not below the number shows the
+  // text again, and lies within one float step of it.
+  float nearest = static_cast<float>(value);
+  if (static_cast<double>(nearest) < value) nearest = std::nextafter(nearest, 2.0f);
+  return nearest;
 }
 
 }  // namespace ostrel

@@ -50,5 +50,16 @@ TEST(ParameterText, EveryDisplayedValueReadsBackWithinItsLastDigit) {
   }
 }
 
+// A host that shows a value's text and reads the text back shows the same text again.
+TEST(ParameterText, ADisplayedTextReadsBackToAValueShowingIt) {
+  for (std::uint32_t step = 0; step <= 100000; ++step) {
+    const float value = static_cast<float>(step) / 100000.0f;
+    const ParameterText text = parameterDisplayText(value);
+    const std::optional<float> back = parseParameterText(text.view());
+    ASSERT_TRUE(back.has_value()) << value;
+    ASSERT_EQ(text.view(), parameterDisplayText(*back).view()) << value;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
