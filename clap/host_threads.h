@@ -25,12 +25,18 @@ class HostThreads {
     if (log_ != nullptr && log_->log == nullptr) log_ = nullptr;
   }
 
-  // `message` names the call, as "clap_plugin.activate called off the main thread".
-  void expectMain(const char* message) const {
-    if (threadCheck_ != nullptr && !threadCheck_->is_main_thread(host_)) report(message);
+  // `message` names the call, as "clap_plugin.activate called off the main thread". Answers
+  // whether the call is where it belongs (or the host cannot tell), so that a call in the
+  // wrong place makes none of the host's calls that belong on the right one.
+  bool expectMain(const char* message) const {
+    if (threadCheck_ == nullptr || threadCheck_->is_main_thread(host_)) return true;
+    report(message);
+    return false;
   }
-  void expectAudio(const char* message) const {
-    if (threadCheck_ != nullptr && !threadCheck_->is_audio_thread(host_)) report(message);
+  bool expectAudio(const char* message) const {
+    if (threadCheck_ == nullptr || threadCheck_->is_audio_thread(host_)) return true;
+    report(message);
+    return false;
   }
 
  private:

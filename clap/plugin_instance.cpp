@@ -168,13 +168,15 @@ void PluginInstance::render(const clap_audio_buffer& in, const clap_audio_buffer
 // takes effect where the rendering stands (past the block: from the next call on). Buffers the
 // plug-in cannot serve still have their events applied, and the call reports an error.
 clap_process_status PluginInstance::process(const clap_process* p) noexcept {
-  threads_.expectAudio("Ostrel: clap_plugin.process called off the audio thread");
+  const bool onAudioThread =
+      threads_.expectAudio("Ostrel: clap_plugin.process called off the audio thread");
   if (p == nullptr) return CLAP_PROCESS_ERROR;
   const DefaultSseEnvironment environment;
   const SampleSize size = sampleSizeOf(*p);
   const std::uint32_t frames = size == SampleSize::kNone ? 0 : p->frames_count;
   ParameterValues values = readParameters();
-  const auto renderUpTo = [&, at = std::uint32_t{0}](std::uint32_t until) mutable {
+  std::uint32_t at = 0;
+  const auto renderUpTo = [&](std::uint32_t until) {
     if (until <= at) return;
     if (size == SampleSize::kDouble)
       render<double>(p->audio_inputs[0], p->audio_outputs[0], at, until - at, values);
@@ -195,7 +197,7 @@ clap_process_status PluginInstance::process(const clap_process* p) noexcept {
   renderUpTo(frames);
   if (size == SampleSize::kNone) return CLAP_PROCESS_ERROR;
   p->audio_outputs[0].constant_mask = 0;
-  noteTail(values);
+  if (onAudioThread) noteTail(values);
   return CLAP_PROCESS_CONTINUE;
 }
 
@@ -276,13 +278,14 @@ bool PluginInstance::saveState(const clap_ostream* stream) const {
 // All or nothing: a stream that fails, or holds anything but one whole state of ours, changes
 // no value.
 bool PluginInstance::loadState(const clap_istream* stream) {
-  threads_.expectMain("Ostrel: clap_plugin_state.load called off the main thread");
+  const bool onMainThread =
+      threads_.expectMain("Ostrel: clap_plugin_state.load called off the main thread");
   const std::optional<StreamBytes> read = readStream(stream);
   if (!read) return false;
   const auto values = decodePluginState(read->view());
   if (!values) return false;
   for (std::size_t i = 0; i < parameters_.size(); ++i) parameters_[i].store((*values)[i], kRelaxed);
-  if (hostParams_ != nullptr) hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
+  if (hostParams_ != nullptr && onMainThread) hostParams_->rescan(host_, CLAP_PARAM_RESCAN_VALUES);
   return true;
 }
 
