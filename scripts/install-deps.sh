@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests, the benchmarks and the release packages
-# use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip check, unzip).
+# use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip check, unzip; the
+# CLAP test of what a real host lists, Qtractor's plug-in scanner).
 set -euo pipefail
 
 packages=(
@@ -12,28 +13,44 @@ packages=(
   ladspa-sdk swh-plugins sox lintian
   lv2-dev liblilv-dev lilv-utils lv2file sordi
   dpkg-dev file zip unzip
+  qtractor
 )
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-# Apple's AudioUnitSDK, which the Audio Unit is built on, beside this checkout (see
-# cmake/audio_unit_sdk.cmake for where the build looks). Without network the clone fails at once
-# and quietly; the build then leaves the Audio Unit out.
+# Third-party sources the build uses by path, beside this checkout (see cmake/third_party_folder.cmake
+# for where the build looks): Apple's AudioUnitSDK, the CLAP headers and, for the CLAP tests,
+# clap-helpers. Without network a clone fails at once and quietly; the build then leaves out what
+# needs it.
 root=$(cd "$(dirname "$0")/.." && pwd)
-sdk_relative=shared/third_party/AudioUnitSDK-1.4.0
 origin=$(git -C "$root" remote get-url origin 2>/dev/null || true)
 origin=${origin#file://}
-if [ ! -d "$root/../$sdk_relative" ] && { [ ! -d "$origin" ] || [ ! -d "$origin/../$sdk_relative" ]; }; then
-  if command -v git >/dev/null &&
-     GIT_TERMINAL_PROMPT=0 timeout 60 git clone --quiet --depth 1 --branch AudioUnitSDK-1.4.0 \
-       https://github.com/apple/AudioUnitSDK "$root/../$sdk_relative" >/dev/null 2>&1; then
-    echo "cloned Apple's AudioUnitSDK 1.4.0 into $(cd "$root/../$sdk_relative" && pwd)" >&2
-  else
-    rm -rf "$root/../$sdk_relative"
-    echo "Apple's AudioUnitSDK could not be cloned; the Audio Unit will not be built" >&2
+
+# clone_beside FOLDER URL TAG-OR-COMMIT WHAT: clones into ../shared/third_party/FOLDER unless it is
+# there, beside this checkout or beside its origin.
+clone_beside() {
+  local relative=shared/third_party/$1 url=$2 revision=$3 what=$4
+  if [ -d "$root/../$relative" ] || { [ -d "$origin" ] && [ -d "$origin/../$relative" ]; }; then
+    return 0
   fi
-fi
+  local target=$root/../$relative
+  if command -v git >/dev/null &&
+     { GIT_TERMINAL_PROMPT=0 timeout 60 git clone --quiet --depth 1 --branch "$revision" "$url" \
+         "$target" >/dev/null 2>&1 ||
+       { rm -rf "$target" &&
+         GIT_TERMINAL_PROMPT=0 timeout 120 git clone --quiet "$url" "$target" >/dev/null 2>&1 &&
+         git -C "$target" checkout --quiet "$revision" >/dev/null 2>&1; }; }; then
+    echo "cloned $what ($revision) into $(cd "$target" && pwd)" >&2
+  else
+    rm -rf "$target"
+    echo "$what could not be cloned; what needs it will not be built" >&2
+  fi
+}
+clone_beside AudioUnitSDK-1.4.0 https://github.com/apple/AudioUnitSDK AudioUnitSDK-1.4.0 \
+  "Apple's AudioUnitSDK"
+clone_beside clap-1.2.10 https://github.com/free-audio/clap 1.2.10 "the CLAP headers"
+clone_beside clap-helpers https://github.com/free-audio/clap-helpers a61bcdf "clap-helpers"
 
 missing=()
 for p in "${packages[@]}"; do
