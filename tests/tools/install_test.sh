@@ -3,7 +3,8 @@
 # installed ostrel, which must find the plug-ins installed with it:
 #   system-wide: PREFIX/bin/ostrel, PREFIX/lib/vst/Ostrel.so, PREFIX/lib/ostrel/OstrelAU.so;
 #   per user:    ~/.local/bin/ostrel, ~/.vst/Ostrel.so, ~/.local/lib/ostrel/OstrelAU.so.
-# In both, an LV2 host must find the bundle (PREFIX/lib/lv2/Ostrel.lv2, ~/.lv2/Ostrel.lv2).
+# In both, an LV2 host must find the bundle (PREFIX/lib/lv2/Ostrel.lv2, ~/.lv2/Ostrel.lv2), and the
+# CLAP plug-in lands in PREFIX/lib/clap or ~/.clap.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -42,13 +43,16 @@ DESTDIR=$tmp/root cmake --install "$build" --prefix /usr/local >/dev/null
 root=$tmp/root/usr/local
 renders_with "$root/bin/ostrel" "$root/lib/vst/Ostrel.so" "$root/lib/ostrel/OstrelAU.so"
 lv2_finds "$root/lib/lv2" "$root/lib/lv2/Ostrel.lv2"
+[ -f "$root/lib/clap/Ostrel.clap" ] || fail "no CLAP plug-in in $root/lib/clap"
 
 # Per user: the README configures OSTREL_VST2_INSTALL_DIR=$HOME/.vst; that the install rules take
 # it is checked on a configured (not built) tree, and the layout it gives is made from the build.
 cmake -S "$source" -B "$tmp/per-user" -DOSTREL_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX="$HOME/.local" \
-  -DOSTREL_VST2_INSTALL_DIR="$HOME/.vst" -DOSTREL_LV2_INSTALL_DIR="$HOME/.lv2" >/dev/null
+  -DOSTREL_VST2_INSTALL_DIR="$HOME/.vst" -DOSTREL_LV2_INSTALL_DIR="$HOME/.lv2" \
+  -DOSTREL_CLAP_INSTALL_DIR="$HOME/.clap" >/dev/null
 grep -q "$HOME/.vst" "$tmp/per-user/cmake_install.cmake" || fail "OSTREL_VST2_INSTALL_DIR is not an install destination"
 grep -q "$HOME/.lv2/Ostrel.lv2" "$tmp/per-user/lv2/cmake_install.cmake" || fail "OSTREL_LV2_INSTALL_DIR is not an install destination"
+grep -q "$HOME/.clap" "$tmp/per-user/cmake_install.cmake" || fail "OSTREL_CLAP_INSTALL_DIR is not an install destination"
 cmake --install "$build" --prefix "$HOME/.local" >/dev/null
 mkdir -p "$HOME/.vst"
 mv "$HOME/.local/lib/vst/Ostrel.so" "$HOME/.vst/"
