@@ -7,18 +7,31 @@
 #   PREFIX/lib/ostrel/OstrelAU.so     the Audio Unit module, loaded by no Linux host but ostrel
 #   PREFIX/share/doc/ostrel/          the read-me
 #   PREFIX/lib/lv2/Ostrel.lv2/        the LV2 bundle, whose rules are in lv2/CMakeLists.txt
+#   OSTREL_CLAP_INSTALL_DIR/Ostrel.clap the CLAP plug-in, where hosts look: PREFIX/lib/clap
+#                                     (for one user, ~/.clap)
 # The renderer finds the plug-ins installed with it (see tools/plugin_location.h).
 #
 # macOS: Ostrel.component where Audio Unit hosts look for it, for the user who configured the
 # build (~/Library/Audio/Plug-Ins/Components) or, with OSTREL_AU_SYSTEM_INSTALL, for every user
-# (/Library/Audio/Plug-Ins/Components, which needs an administrator); the rest as on Linux.
+# (/Library/Audio/Plug-Ins/Components, which needs an administrator); the CLAP bundle Ostrel.clap
+# in OSTREL_CLAP_INSTALL_DIR, by default that user's ~/Library/Audio/Plug-Ins/CLAP; the rest as
+# on Linux.
 #
-# Windows (the zip): Ostrel64.dll or Ostrel32.dll, and from the 64-bit tree the read-me that
-# says where hosts look for VST 2 plug-ins.
+# Windows (the zip): Ostrel64.dll or Ostrel32.dll, the CLAP plug-in as CLAP-64bit/Ostrel.clap
+# or CLAP-32bit/Ostrel.clap, and from the 64-bit tree the read-me that says where hosts look
+# (%COMMONPROGRAMFILES%\CLAP for CLAP).
 
 if(WIN32)
   if(TARGET ostrel_vst2)
     install(TARGETS ostrel_vst2 LIBRARY DESTINATION . RUNTIME DESTINATION .)
+  endif()
+  if(TARGET ostrel_clap)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(clap_folder CLAP-64bit)
+    else()
+      set(clap_folder CLAP-32bit)
+    endif()
+    install(TARGETS ostrel_clap LIBRARY DESTINATION ${clap_folder} RUNTIME DESTINATION ${clap_folder})
   endif()
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt DESTINATION . RENAME README.txt)
@@ -48,5 +61,16 @@ if(TARGET ostrel_au AND APPLE)
   install(TARGETS ostrel_au LIBRARY DESTINATION ${au_install_dir})
 elseif(TARGET ostrel_au)
   install(TARGETS ostrel_au LIBRARY DESTINATION lib/ostrel)
+endif()
+if(APPLE)
+  set(clap_default_dir $ENV{HOME}/Library/Audio/Plug-Ins/CLAP)
+else()
+  set(clap_default_dir lib/clap)
+endif()
+set(OSTREL_CLAP_INSTALL_DIR ${clap_default_dir} CACHE STRING
+  "Where the CLAP plug-in is installed (relative to the prefix, or absolute such as $HOME/.clap)")
+if(TARGET ostrel_clap)
+  install(TARGETS ostrel_clap LIBRARY DESTINATION ${OSTREL_CLAP_INSTALL_DIR}
+    BUNDLE DESTINATION ${OSTREL_CLAP_INSTALL_DIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/ostrel)
