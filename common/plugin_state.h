@@ -6,6 +6,10 @@
 //   bytes 8..23  the four values as the VST 2 state chunk holds them
 // A later version may add bytes after these; this one reads only its own length, so a state
 // that is shorter, longer, tagged otherwise or of another version is foreign and refused.
+//
+// Version 2 adds the host's bypass switch, for the formats whose bypass is a parameter of
+// ours that a saved project must bring back:
+//   bytes 24..27 1 when bypassed, 0 when not (little-endian)
 
 #include <array>
 #include <cstddef>
@@ -31,5 +35,23 @@ PluginState encodePluginState(const std::array<float, kNumParameters>& values);
 // nothing for a foreign state or one that holds a NaN, which no instance of ours saves.
 std::optional<std::array<float, kNumParameters>> decodePluginState(
     std::span<const std::byte> state);
+
+// Version 2: the four values and the bypass switch.
+inline constexpr std::uint32_t kPluginStateWithBypassVersion = 2;
+inline constexpr std::size_t kPluginStateWithBypassSize = kPluginStateSize + 4;
+
+using PluginStateWithBypass = std::array<std::byte, kPluginStateWithBypassSize>;
+
+struct PluginSettings {
+  std::array<float, kNumParameters> values{};
+  bool bypassed = false;
+  friend bool operator==(const PluginSettings&, const PluginSettings&) = default;
+};
+
+PluginStateWithBypass encodePluginSettings(const PluginSettings& settings);
+
+// A state of either version, read as decodePluginState reads the values; version 1 reads as
+// not bypassed. A bypass word other than 0 or 1 makes the state foreign.
+std::optional<PluginSettings> decodePluginSettings(std::span<const std::byte> state);
 
 }  // namespace ostrel

@@ -59,5 +59,42 @@ TEST(PluginState, RefusesForeignShortLongAndPoisonedStates) {
     EXPECT_FALSE(decodePluginState(refused[i]).has_value()) << "case " << i;
 }
 
+TEST(PluginStateWithBypass, RoundTripsTheValuesAndTheSwitch) {
+  for (const bool bypassed : {false, true}) {
+    const PluginStateWithBypass state = encodePluginSettings(PluginSettings{kValues, bypassed});
+    EXPECT_EQ(state[4], std::byte{2});
+    EXPECT_EQ(state[24], static_cast<std::byte>(bypassed ? 1 : 0));
+    const auto back = decodePluginSettings(state);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->bypassed, bypassed);
+    for (std::size_t i = 0; i < kValues.size(); ++i)
+      EXPECT_EQ(bitsOf(back->values[i]), bitsOf(kValues[i]));
+  }
+}
+
+TEST(PluginStateWithBypass, ReadsTheFirstVersionAsNotBypassed) {
+  const auto back = decodePluginSettings(encodePluginState(kValues));
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, (PluginSettings{kValues, false}));
+}
+
+TEST(PluginStateWithBypass, RefusesWhatNeitherVersionWrote) {
+  const PluginStateWithBypass good = encodePluginSettings(PluginSettings{kValues, true});
+  std::vector<std::vector<std::byte>> refused;
+  refused.emplace_back(good.begin(), good.end() - 1);               // one byte short
+  refused.emplace_back(good.begin(), good.end()).push_back(std::byte{0});  // one byte long
+  refused.emplace_back(good.begin(), good.begin() + kPluginStateSize);     // cut to version 1's size
+  auto odd = std::vector<std::byte>(good.begin(), good.end());
+  odd[24] = std::byte{2};  // neither on nor off
+  refused.push_back(odd);
+  auto first = std::vector<std::byte>(good.begin(), good.end());
+  first[4] = std::byte{1};  // version 1 with version 2's length
+  refused.push_back(first);
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_FALSE(decodePluginSettings(refused[i]).has_value()) << "case " << i;
+    EXPECT_FALSE(decodePluginState(refused[i]).has_value()) << "case " << i;
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
