@@ -10,7 +10,16 @@ jobs=$(nproc)
 # A configure elsewhere builds LV2 and LADSPA only where their headers are; this one requires them,
 # so a missing package fails here rather than leaving two plug-ins untested.
 linux_formats=(-DOSTREL_LV2=ON -DOSTREL_LADSPA=ON)
-cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release "${linux_formats[@]}"
+# Steinberg's VST 3 validator and moduleinfotool, built once from the SDK beside the checkout and
+# kept in build/vst3-validator; the Linux tree's tests run the validator on the bundle, and the
+# bundle's moduleinfo.json is written by moduleinfotool.
+vst3_tools=$(JOBS=$jobs scripts/build-vst3-validator.sh)
+vst3_options=()
+if [ -n "$vst3_tools" ]; then
+  vst3_options=(-DOSTREL_VST3_VALIDATOR="$vst3_tools/validator"
+    -DOSTREL_VST3_MODULEINFOTOOL="$vst3_tools/moduleinfotool")
+fi
+cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release "${linux_formats[@]}" "${vst3_options[@]}"
 cmake --build build/linux -j "$jobs"
 ctest --test-dir build/linux --output-on-failure -j "$jobs"
 

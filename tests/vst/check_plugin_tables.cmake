@@ -1,11 +1,15 @@
 # Reads a built plug-in's export and import tables with objdump and checks them:
 # exactly the expected names are exported (by default VSTPluginMain and main), all at one
-# address, and on Windows every imported DLL is one of Windows' own (the C and C++ runtimes
-# are linked in).
-# Usage: cmake -DOBJDUMP=... -DPLUGIN=... -DFORMAT=pe|elf [-DEXPORTS=a;b] -P check_plugin_tables.cmake
+# address unless ONE_ADDRESS is OFF (names of functions of their own), and on Windows every
+# imported DLL is one of Windows' own (the C and C++ runtimes are linked in).
+# Usage: cmake -DOBJDUMP=... -DPLUGIN=... -DFORMAT=pe|elf [-DEXPORTS=a;b] [-DONE_ADDRESS=OFF]
+#        -P check_plugin_tables.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED EXPORTS)
   set(EXPORTS "VSTPluginMain;main")
+endif()
+if(NOT DEFINED ONE_ADDRESS)
+  set(ONE_ADDRESS ON)
 endif()
 list(SORT EXPORTS)
 list(LENGTH EXPORTS expected_count)
@@ -40,7 +44,7 @@ if(FORMAT STREQUAL "pe")
   list(REMOVE_DUPLICATES rvas)
   list(LENGTH rva_lines rva_count)
   list(LENGTH rvas distinct_rvas)
-  if(NOT rva_count EQUAL expected_count OR NOT distinct_rvas EQUAL 1)
+  if(NOT rva_count EQUAL expected_count OR (ONE_ADDRESS AND NOT distinct_rvas EQUAL 1))
     message(FATAL_ERROR "expected ${expected_count} exports at one address, found addresses: ${rvas}")
   endif()
 
@@ -70,7 +74,7 @@ else()
   endforeach()
   list(REMOVE_DUPLICATES addresses)
   list(LENGTH addresses distinct_addresses)
-  if(NOT distinct_addresses EQUAL 1)
+  if(ONE_ADDRESS AND NOT distinct_addresses EQUAL 1)
     message(FATAL_ERROR "expected every entry name at one address, found: ${addresses}")
   endif()
 endif()
