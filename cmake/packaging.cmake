@@ -10,7 +10,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME ostrel)
 set(CPACK_PACKAGE_VENDOR "tidewright")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ostrel audio effect: VST 2, LV2 and CLAP plug-ins and command-line renderer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ostrel audio effect: VST 2, VST 3, LV2 and CLAP plug-ins and command-line renderer")
 set(CPACK_PACKAGE_CONTACT "tidewright <ostrel@tidewright.invalid>")
 set(CPACK_STRIP_FILES ON)
 
@@ -26,9 +26,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)   # libsndfile, the C and C++ runtimes, as linked
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Ostrel lowers the effective sample rate of a signal and reshapes what is left.\n"
-    "This package holds the plug-ins for Linux hosts (VST 2 in /usr/lib/vst, LV2 in\n"
-    "/usr/lib/lv2/Ostrel.lv2, CLAP in /usr/lib/clap), the renderer ostrel, which runs\n"
-    "audio files through\n"
+    "This package holds the plug-ins for Linux hosts (VST 2 in /usr/lib/vst, VST 3 in\n"
+    "/usr/lib/vst3/Ostrel.vst3, LV2 in /usr/lib/lv2/Ostrel.lv2, CLAP in /usr/lib/clap),\n"
+    "the renderer ostrel, which runs audio files through\n"
     "them, and the Audio Unit module the renderer uses for channel counts other than\n"
     "stereo.")
 endif()

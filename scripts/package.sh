@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the release packages into out/packages/ (or the folder given as the first argument):
-#   ostrel_<version>_amd64.deb     the renderer, the VST 2 plug-in in /usr/lib/vst, the LV2
-#                                  bundle in /usr/lib/lv2, the CLAP plug-in in /usr/lib/clap and
-#                                  the Audio Unit module the renderer uses, from the Linux tree
-#   Ostrel-<version>-windows.zip   Ostrel64.dll, Ostrel32.dll, the two CLAP plug-ins and a read-me,
+#   ostrel_<version>_amd64.deb     the renderer, the VST 2 plug-in in /usr/lib/vst, the VST 3
+#                                  bundle in /usr/lib/vst3, the LV2 bundle in /usr/lib/lv2, the
+#                                  CLAP plug-in in /usr/lib/clap and the Audio Unit module the
+#                                  renderer uses, from the Linux tree
+#   Ostrel-<version>-windows.zip   Ostrel64.dll, Ostrel32.dll, the VST 3 bundle Ostrel.vst3 with
+#                                  both Windows modules, the two CLAP plug-ins and a read-me,
 #                                  from the MinGW trees
 # Builds whatever is missing first (Release). What each package holds: cmake/install.cmake.
 set -euo pipefail
@@ -16,7 +18,8 @@ jobs=$(nproc)
 
 # The package installs under /usr: the plug-ins' folders must be the default, relative ones.
 cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release -DOSTREL_VST2_INSTALL_DIR:STRING=lib/vst \
-  -DOSTREL_LV2_INSTALL_DIR:STRING=lib/lv2 -DOSTREL_CLAP_INSTALL_DIR:STRING=lib/clap >/dev/null
+  -DOSTREL_LV2_INSTALL_DIR:STRING=lib/lv2 -DOSTREL_CLAP_INSTALL_DIR:STRING=lib/clap \
+  -DOSTREL_VST3_INSTALL_DIR:STRING=lib/vst3 >/dev/null
 cmake --build build/linux -j "$jobs"
 cpack -G DEB -B "$out/.cpack-deb" --config build/linux/CPackConfig.cmake >/dev/null
 mv "$out"/.cpack-deb/*.deb "$out"/
@@ -26,7 +29,7 @@ for target in win64:x86_64 win32:i686; do
   dir=build/${target%%:*}
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target##*:}.cmake" >/dev/null
-  cmake --build "$dir" -j "$jobs" --target ostrel_vst2 ostrel_clap
+  cmake --build "$dir" -j "$jobs" --target ostrel_vst2 ostrel_vst3 ostrel_clap
   windows_trees+=("$PWD/$dir;Ostrel;ALL;/")
 done
 # One zip from both trees: the 64-bit tree's configuration, with the 32-bit tree's files added.
@@ -36,11 +39,14 @@ cpack -G ZIP -B "$out/.cpack-zip" --config build/win64/CPackConfig.cmake \
 mv "$out"/.cpack-zip/*.zip "$out"/
 rm -rf "$out/.cpack-deb" "$out/.cpack-zip"
 
-# The zip must hold exactly the four plug-ins and the read-me (the .deb has its own test,
+# The zip must hold exactly the plug-ins and the read-me (the .deb has its own test,
 # package_test, which installs and renders).
 zip=$out/Ostrel-$(sed -n 's/^project(Ostrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows.zip
 held=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
-if [ "$held" != "CLAP-32bit/Ostrel.clap CLAP-64bit/Ostrel.clap Ostrel32.dll Ostrel64.dll README.txt " ]; then
+expected="CLAP-32bit/Ostrel.clap CLAP-64bit/Ostrel.clap "
+expected+="Ostrel.vst3/Contents/x86-win/Ostrel.vst3 Ostrel.vst3/Contents/x86_64-win/Ostrel.vst3 "
+expected+="Ostrel32.dll Ostrel64.dll README.txt "
+if [ "$held" != "$expected" ]; then
   echo "package.sh: $zip holds $held" >&2
   exit 1
 fi

@@ -19,6 +19,7 @@ deb=$tmp/cpack/ostrel_${version}_amd64.deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); CPack made: $(ls "$tmp/cpack")"
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for file in ./usr/bin/ostrel ./usr/lib/vst/Ostrel.so ./usr/lib/ostrel/OstrelAU.so \
+  ./usr/lib/vst3/Ostrel.vst3/Contents/x86_64-linux/Ostrel.so \
   ./usr/lib/lv2/Ostrel.lv2/ostrel.so ./usr/lib/lv2/Ostrel.lv2/manifest.ttl ./usr/lib/lv2/Ostrel.lv2/ostrel.ttl \
   ./usr/lib/clap/Ostrel.clap; do
   grep -qxF "$file" <<<"$contents" || fail "the package holds no $file"
