@@ -18,6 +18,9 @@ class PluginLibrary {
   bool loaded() const { return handle_ != nullptr; }
   const std::string& error() const { return error_; }
 
+  // The system's handle of the library, or null: for formats whose entry asks for it.
+  void* nativeHandle() const { return handle_; }
+
   // The exported symbol's address, or null (also when nothing is loaded).
   void* symbol(const char* name) const;
 
