@@ -3,6 +3,8 @@
 #
 # Linux (PREFIX is /usr/local by default, /usr in the .deb):
 #   PREFIX/bin/ostrel                 the renderer
+#   PREFIX/share/man/man1/ostrel.1.gz its manual page
+#   PREFIX/share/bash-completion/completions/ostrel   its bash completion
 #   OSTREL_VST2_INSTALL_DIR/Ostrel.so the VST 2 plug-in, where hosts look: PREFIX/lib/vst
 #   PREFIX/lib/ostrel/OstrelAU.so     the Audio Unit module, loaded by no Linux host but ostrel
 #   PREFIX/share/doc/ostrel/          the read-me
@@ -46,6 +48,9 @@ set(OSTREL_VST2_INSTALL_DIR lib/vst CACHE STRING
 
 if(TARGET ostrel)
   install(TARGETS ostrel RUNTIME DESTINATION bin)
+  install(FILES ${CMAKE_BINARY_DIR}/tools/ostrel.1.gz DESTINATION share/man/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/ostrel-completion.bash DESTINATION share/bash-completion/completions
+    RENAME ostrel)
 endif()
 if(TARGET ostrel_vst2)
   install(TARGETS ostrel_vst2 LIBRARY DESTINATION ${OSTREL_VST2_INSTALL_DIR})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests, the benchmarks and the release packages
 # use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip check, unzip; the
-# CLAP test of what a real host lists, Qtractor's plug-in scanner).
+# CLAP test of what a real host lists, Qtractor's plug-in scanner; the manual page and completion
+# tests, man-db and bash-completion).
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   lv2-dev liblilv-dev lilv-utils lv2file sordi
   dpkg-dev file zip unzip
   qtractor
+  man-db bash-completion
 )
 
 sudo_cmd=()

@@ -37,6 +37,15 @@ const std::string kUsage =
     "       ostrel info [--via vst2|au] [--plugin PATH]\n"
     "       ostrel --help | --version\n";
 
+const std::string kRenderExamples =
+    "Examples:\n"
+    "  ostrel render take.flac take-crushed.flac --downrez 0.2 --bright 0.5\n"
+    "  ostrel render drums.wav drums.wav --automation sweep.txt   # in place is safe\n"
+    "  ostrel render take.wav take.mp3 -C 0.8                     # a small MP3\n"
+    "  sox take.flac -t wav - | ostrel render - - --type wav | aplay\n"
+    "\n"
+    "man ostrel describes every option, the automation file and the exit status.";
+
 // Wide enough for "--precision single|double".
 constexpr std::size_t kHelpColumn = 29;
 
@@ -268,6 +277,12 @@ int run(std::vector<std::string> arguments) {
       kUsage, "ostrel " + std::string(kVersion) +
                   ": renders audio through the Ostrel plug-in, loaded through its real entry point.\n"
                   "IN or OUT '-' is standard input or output. 'ostrel render --help' lists the render options."));
+  app.footer("Examples:\n"
+             "  ostrel render take.wav take-crushed.wav --downrez 0.2\n"
+             "  ostrel render --demo demo.wav\n"
+             "  ostrel info\n"
+             "\n"
+             "man ostrel describes every option, the automation file and the exit status.");
   app.set_help_flag("-h,--help", "print this help");
   app.set_version_flag("--version", "ostrel " + std::string(kVersion), "print the version");
   app.require_subcommand(0, 1);  // so that a file named "info" is a file of render
@@ -284,6 +299,7 @@ int run(std::vector<std::string> arguments) {
       "other channel count through the Audio Unit. IN is read whatever its type; OUT's type comes\n"
       "from its extension or --type. '-' as IN is standard input, as OUT standard output."));
   addRenderOptions(*render, renderArguments);
+  render->footer(kRenderExamples);
 
   InfoArguments infoArguments;
   CLI::App* info = app.add_subcommand("info", "print the file it loaded and what a host sees of the plug-in");

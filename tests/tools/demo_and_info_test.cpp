@@ -125,7 +125,8 @@ TEST(CommandLine, TheReadmeDescribesEveryOption) {
   const std::string readme = readText(std::filesystem::path(kSourceFolder) / "README.md");
   ASSERT_FALSE(readme.empty());
   for (const char* command : {"render", "info"}) {
-    const std::string help = runOstrel({command, "--help"}).out;
+    std::string help = runOstrel({command, "--help"}).out;
+    help.erase(std::min(help.find("\nExamples:"), help.size()));
     for (std::size_t at = help.find("\n  "); at != std::string::npos; at = help.find("\n  ", at + 1)) {
       const std::size_t start = help.find("--", at);
       const std::string option = help.substr(start, help.find_first_of(" \n", start) - start);

@@ -41,6 +41,11 @@ lv2_finds() {
 # build tree was configured with.
 DESTDIR=$tmp/root cmake --install "$build" --prefix /usr/local >/dev/null
 root=$tmp/root/usr/local
+# The manual page where man looks, gzip'd; the completion where bash-completion loads it by name.
+gzip -t "$root/share/man/man1/ostrel.1.gz" || fail "no manual page in $root/share/man/man1"
+MANPATH=$root/share/man man -w ostrel >/dev/null 2>&1 || fail "man does not find ostrel(1) under $root/share/man"
+grep -q "complete -F _ostrel ostrel" "$root/share/bash-completion/completions/ostrel" ||
+  fail "no bash completion in $root/share/bash-completion/completions"
 renders_with "$root/bin/ostrel" "$root/lib/vst/Ostrel.so" "$root/lib/ostrel/OstrelAU.so"
 lv2_finds "$root/lib/lv2" "$root/lib/lv2/Ostrel.lv2"
 [ -f "$root/lib/clap/Ostrel.clap" ] || fail "no CLAP plug-in in $root/lib/clap"
