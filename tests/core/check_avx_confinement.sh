@@ -33,3 +33,8 @@ for object in "$@"; do
     }'
 done
 echo "$found objects of the AVX path checked"
+# None at all means the objects were not found (renamed, or not passed), not that they are clean.
+if [ "$found" -eq 0 ]; then
+  echo "no object of the AVX path among the $# given"
+  exit 1
+fi
