@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "test_host.h"
 
@@ -108,14 +110,38 @@ TEST(Record, SurvivesManyOpenCloseCyclesInTheUsualHostOrder) {
   }
 }
 
+// A host that calls an entry with a null record reaches no instance and no buffer: the answers
+// are 0, the buffers it passes keep what they held, and the live instance keeps its values.
 TEST(Record, CallsWithANullEffectReachNothing) {
   Instance fx;
+  const std::vector<unsigned char> saved = fx.chunk();
   const auto dispatcher = fx.field<DispatcherProc>(kLayout.dispatcher);
   EXPECT_EQ(0, dispatcher(nullptr, op::kGetVstVersion, 0, 0, nullptr, 0.0f));
+  std::array<char, 64> name{};
+  name.fill('x');
+  EXPECT_EQ(0, dispatcher(nullptr, op::kGetEffectName, 0, 0, name.data(), 0.0f));
+  EXPECT_EQ(std::string(name.begin(), name.end()), std::string(64, 'x'));
   EXPECT_EQ(0.0f, fx.field<GetParameterProc>(kLayout.getParameter)(nullptr, 0));
   fx.field<SetParameterProc>(kLayout.setParameter)(nullptr, 0, 0.5f);
-  fx.field<ProcessProc>(kLayout.processReplacing)(nullptr, nullptr, nullptr, 16);
-  fx.field<ProcessDoubleProc>(kLayout.processDoubleReplacing)(nullptr, nullptr, nullptr, 16);
+
+  constexpr std::int32_t kFrames = 16;
+  std::array<std::vector<float>, 2> in{std::vector<float>(kFrames, 0.25f), std::vector<float>(kFrames, 0.25f)};
+  std::array<std::vector<float>, 2> out{std::vector<float>(kFrames, 7.0f), std::vector<float>(kFrames, 7.0f)};
+  std::array<std::vector<double>, 2> inD{std::vector<double>(kFrames, 0.25), std::vector<double>(kFrames, 0.25)};
+  std::array<std::vector<double>, 2> outD{std::vector<double>(kFrames, 7.0), std::vector<double>(kFrames, 7.0)};
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  double* inputsD[2] = {inD[0].data(), inD[1].data()};
+  double* outputsD[2] = {outD[0].data(), outD[1].data()};
+  fx.field<ProcessProc>(kLayout.process)(nullptr, inputs, outputs, kFrames);
+  fx.field<ProcessProc>(kLayout.processReplacing)(nullptr, inputs, outputs, kFrames);
+  fx.field<ProcessDoubleProc>(kLayout.processDoubleReplacing)(nullptr, inputsD, outputsD, kFrames);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(out[c], std::vector<float>(kFrames, 7.0f)) << c;
+    EXPECT_EQ(outD[c], std::vector<double>(kFrames, 7.0)) << c;
+    EXPECT_EQ(in[c], std::vector<float>(kFrames, 0.25f)) << c;
+  }
+  EXPECT_EQ(fx.chunk(), saved);
 }
 
 }  // namespace

@@ -43,9 +43,8 @@ TEST(StateChunk, FreshInstanceSavesTheDefaultsForBankAndProgram) {
   Instance fx;
   const Bytes expected{0x3F, 0x35, 0x1E, 0x3F, 0x3F, 0x35, 0x1E, 0x3F,
                        0x81, 0x95, 0xC3, 0x3E, 0x00, 0x00, 0x80, 0x3F};
-  EXPECT_EQ(expected, fx.chunk(0));
-  EXPECT_EQ(expected, fx.chunk(1));
-  EXPECT_EQ(fx.chunk(0), fx.chunk(0));  // every call, same contents while nothing changes
+  // Every call, bank or program, the same contents while nothing changes.
+  for (std::int32_t call = 0; call < 4; ++call) EXPECT_EQ(expected, fx.chunk(call % 2)) << call;
 }
 
 TEST(StateChunk, SavesValuesAsStoredAndClampsThemOnRestore) {
