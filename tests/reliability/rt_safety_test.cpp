@@ -43,7 +43,8 @@ struct Report {
   RtProbeCounts counts;
   std::uint64_t systemCalls;
   std::array<long, 8> firstCalls;  // their numbers
-  std::uint64_t probedCalls;
+  std::uint64_t outputsAsked;    // processing calls into buffers apart from their input
+  std::uint64_t outputsWritten;  // of those, the ones whose last output frame was written
 };
 
 volatile std::uint64_t trappedCalls = 0;
@@ -95,9 +96,15 @@ class AudioThreadCalls {
     dr_[9] = 1e300;
   }
 
-  // Returns the number of calls made.
-  std::uint64_t run(int rounds) {
-    std::uint64_t calls = 0;
+  struct Made {
+    std::uint64_t outputsAsked = 0;
+    std::uint64_t outputsWritten = 0;
+  };
+
+  // Whether the processing calls reached the effect: each call apart from its input finds its
+  // last output frame holding a marker, which the effect overwrites.
+  Made run(int rounds) {
+    Made made;
     const float values[] = {0.0f, 0.1f, 0.618f, 1.0f, 1.5f, -1.0f, 1e-30f, 3.4e38f,
                             std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::infinity()};
@@ -112,22 +119,32 @@ class AudioThreadCalls {
             chunk[b] = static_cast<unsigned char>(r * 31 + k * 7 + b * 13);
           effect_.dispatch(vst2::effSetChunk, static_cast<std::int32_t>(k % 2),
                            static_cast<std::intptr_t>(12 + (k % 3) * 4), chunk);
-          ++calls;
         }
         float* fin[2] = {fl_.data(), fr_.data()};
         float* fout[2] = {gl_.data(), gr_.data()};
         double* din[2] = {dl_.data(), dr_.data()};
         double* dout[2] = {el_.data(), er_.data()};
+        const std::size_t last = static_cast<std::size_t>(frames[k]) - 1;
+        gl_[last] = gr_[last] = kMarker;
+        el_[last] = er_[last] = kMarkerD;
         effect_.process(fin, fout, frames[k]);
         effect_.process(din, dout, frames[k]);
+        made.outputsAsked += 2;
+        made.outputsWritten += (!isMarker(gl_[last]) && !isMarker(gr_[last])) +
+                               (!isMarker(el_[last]) && !isMarker(er_[last]));
         effect_.process(fout, fout, frames[k]);  // in place
         effect_.process(dout, dout, frames[k]);
-        calls += 5;
       }
-    return calls;
+    return made;
   }
 
  private:
+  // A NaN with a payload of its own: nothing the effect writes.
+  static constexpr float kMarker = std::bit_cast<float>(0x7FC0BEEFu);
+  static constexpr double kMarkerD = std::bit_cast<double>(0x7FF8BEEFBEEFBEEFull);
+  static bool isMarker(float v) { return std::bit_cast<std::uint32_t>(v) == 0x7FC0BEEFu; }
+  static bool isMarker(double v) { return std::bit_cast<std::uint64_t>(v) == 0x7FF8BEEFBEEFBEEFull; }
+
   const Vst2Instance& effect_;
   std::vector<float> fl_, fr_, gl_, gr_;
   std::vector<double> dl_, dr_, el_, er_;
@@ -149,8 +166,10 @@ TEST(RealTimeSafety, AudioThreadCallsNeitherAllocateNorLockNorCallTheSystem) {
     Report report{};
     const bool trapping = trapSystemCalls(pipeEnds[1]);
     rtProbeArm();
-    report.probedCalls = calls.run(40);
+    const AudioThreadCalls::Made made = calls.run(40);
     report.counts = rtProbeDisarm();
+    report.outputsAsked = made.outputsAsked;
+    report.outputsWritten = made.outputsWritten;
     report.systemCalls = trapping ? trappedCalls : ~std::uint64_t{0};
     for (std::size_t i = 0; i < report.firstCalls.size(); ++i) report.firstCalls[i] = trappedNumbers[i];
     const bool written = write(pipeEnds[1], &report, sizeof report) == sizeof report;
@@ -166,7 +185,10 @@ TEST(RealTimeSafety, AudioThreadCallsNeitherAllocateNorLockNorCallTheSystem) {
   ASSERT_EQ(static_cast<ssize_t>(sizeof report), got);
 
   ASSERT_NE(~std::uint64_t{0}, report.systemCalls) << "seccomp is not available here";
-  EXPECT_GT(report.probedCalls, 2000u);
+  // The count of calls is the loop's own; that every processing call wrote its output shows
+  // the calls reached the effect's processing, which a call that returned early would not.
+  EXPECT_EQ(report.outputsAsked, 880u);
+  EXPECT_EQ(report.outputsWritten, report.outputsAsked);
   EXPECT_EQ(0u, report.counts.allocations);
   EXPECT_EQ(0u, report.counts.frees);
   EXPECT_EQ(0u, report.counts.locks);
