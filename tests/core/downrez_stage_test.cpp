@@ -78,6 +78,24 @@ const DownRezCase kCases[] = {
      {0.0, 0.0},
      0.5, 0.1, 0.7,
      0.0, 0.25, 0.5},
+    // The capture threshold, 0.9999999, to the last bit, at the defaults (step 0.2499999975,
+    // normaliser 0.800000002): a phase that reaches it exactly does not capture, ramping on
+    // from 0.5 towards 1 at k = 0.800000002 * 0.9999999 and capturing one frame later...
+    {"a phase at the capture threshold does not capture",
+     &kDefaults,
+     {2.0, 3.0},
+     {1.1249999484375, 1.249999996875},
+     {0.9999999, 0.0},
+     0.7499999025, 0.5, 1.0,
+     0.0, 1.0, 3.0},
+    // ... and one a double above it captures at once.
+    {"a phase one double past the capture threshold captures",
+     &kDefaults,
+     {2.0, 3.0},
+     {1.249999996875, 1.4999999943750002},
+     {0.0, 0.2499999975},
+     0.7499999025000001, 0.5, 1.0,
+     0.2499999975, 1.0, 2.0},
 };
 
 class DownRezStage : public testing::TestWithParam<DownRezCase> {};
