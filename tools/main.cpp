@@ -308,6 +308,11 @@ int run(std::vector<std::string> arguments) {
       "Prints the file it loaded and what a host sees of the plug-in: identity, channels, flags\n"
       "and every parameter."));
   addInfoOptions(*info, infoArguments);
+  info->footer("Examples:\n"
+               "  ostrel info                 # the VST 2 plug-in a render of a stereo file loads\n"
+               "  ostrel info --via au        # the Audio Unit module, for other channel counts\n"
+               "\n"
+               "man ostrel describes every option and where the plug-ins are searched for.");
 
   for (CLI::App* command : {render, info}) {
     command->allow_extras();
