@@ -21,7 +21,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for file in ./usr/bin/ostrel ./usr/lib/vst/Ostrel.so ./usr/lib/ostrel/OstrelAU.so \
   ./usr/lib/vst3/Ostrel.vst3/Contents/x86_64-linux/Ostrel.so \
   ./usr/lib/lv2/Ostrel.lv2/ostrel.so ./usr/lib/lv2/Ostrel.lv2/manifest.ttl ./usr/lib/lv2/Ostrel.lv2/ostrel.ttl \
-  ./usr/lib/clap/Ostrel.clap; do
+  ./usr/lib/clap/Ostrel.clap ./usr/share/man/man1/ostrel.1.gz ./usr/share/bash-completion/completions/ostrel; do
   grep -qxF "$file" <<<"$contents" || fail "the package holds no $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libsndfile1 || fail "the package does not depend on libsndfile1"
