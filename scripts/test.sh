@@ -83,8 +83,12 @@ for target in win64:x86_64 win32:i686; do
     WINEPREFIX=$prefix WINEARCH=$name WINEDEBUG=-all wineboot --init >/dev/null 2>&1
     WINEPREFIX=$prefix wineserver --wait
   fi
+  # Steinberg's validator cross-built for the same Windows, run under wine on this tree's bundle.
+  vst3_tools=$(JOBS=$jobs scripts/build-vst3-validator.sh "$name")
+  vst3_options=()
+  if [ -n "$vst3_tools" ]; then vst3_options=(-DOSTREL_VST3_VALIDATOR="$vst3_tools/validator.exe"); fi
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$arch.cmake"
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-$arch.cmake" "${vst3_options[@]}"
   cmake --build "$dir" -j "$jobs"
   # Under load, wine now and then fails to start a program at all ("ShellExecuteEx failed").
   # A test gets a second run for that; one that fails twice has really failed.

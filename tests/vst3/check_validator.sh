@@ -7,7 +7,10 @@ set -uo pipefail
 validator=$1
 bundle=$2
 runner=()
-if [ "${3:-}" = wine ]; then runner=(wine); fi
+if [ "${3:-}" = wine ]; then
+  runner=(wine)
+  bundle=$(winepath -w "$bundle" 2>/dev/null)
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 "${runner[@]}" "$validator" -e "$bundle" >"$log" 2>&1
