@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -18,6 +19,36 @@ namespace ostrel::tool {
 namespace {
 
 constexpr const char* kNoValidRateOrChannels = "its header gives no valid sample rate or channel count";
+
+// Whether libsndfile reads the pipe's audio as it arrives: the types it reads in order from the
+// start (WAV, AU, AIFF, W64, Ogg). The others (FLAC, CAF, RF64, MP3, ...) it cannot read on a
+// pipe, or reads wrong: they are copied to a temporary file first. The first bytes are looked at
+// with tee(2), which leaves them in the pipe for libsndfile; a writer that sends fewer than a
+// header's first twelve bytes for a second gets the copy too.
+bool streamsFromAPipe(int fd) {
+  constexpr std::size_t kMagic = 12;
+  int peek[2];
+  if (::pipe2(peek, O_CLOEXEC) != 0) return false;
+  const FileDescriptor peekOut(peek[0]);
+  const FileDescriptor peekIn(peek[1]);
+  std::array<char, kMagic> magic{};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const ssize_t got = ::tee(fd, peekIn.get(), kMagic, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // not a pipe the kernel can tee, or nothing will come
+    const ssize_t read = ::read(peekOut.get(), magic.data(), static_cast<std::size_t>(got));
+    if (read == static_cast<ssize_t>(kMagic)) {
+      const std::string_view head(magic.data(), kMagic);
+      const std::string_view form = head.substr(8, 4);
+      return ((head.starts_with("RIFF") || head.starts_with("RIFX")) && form == "WAVE") ||
+             head.starts_with(".snd") || head.starts_with("dns.") ||
+             (head.starts_with("FORM") && (form == "AIFF" || form == "AIFC")) || head.starts_with("riff") ||
+             head.starts_with("OggS");
+    }
+    ::usleep(10000);
+  }
+  return false;
+}
 
 // libsndfile's messages for a file it cannot open, in the words of someone who has the file.
 std::string openFailureText(const char* libraryText) {
@@ -50,20 +81,19 @@ std::optional<std::int64_t> bytesPerFrame(const SF_INFO& info) {
 
 // libsndfile reads a WAV or AIFF file whose data chunk is shorter than its header says up to
 // the end, and only notes it in its log ("data : 256000 (should be 98000)"). A header written
-// by a program that streamed without knowing the length announces 0 or about 4 GiB instead;
-// those are not taken as a promise.
+// by a program that streamed without knowing the length announces 0 or about 2 or 4 GiB
+// instead; those are not taken as a promise.
 std::optional<std::int64_t> announcedDataBytes(SNDFILE* file) {
   char log[8192] = {};
   sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
   std::istringstream lines(log);
-  constexpr long long kUnknownLength = 0x7FFF0000LL;
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("data", 0) != 0 && line.rfind("SSND", 0) != 0) continue;
     long long announced = 0;
     long long present = 0;
     char chunk[8] = {};
     if (std::sscanf(line.c_str(), "%4s : %lld (should be %lld)", chunk, &announced, &present) == 3 &&
-        announced > present && announced < kUnknownLength)
+        announced > present && announced < kStreamedLengthGuess)
       return announced;
   }
   return std::nullopt;
@@ -104,7 +134,7 @@ SF_VIRTUAL_IO patchedIo{patchedLength, patchedSeek, patchedRead, patchedWrite, p
 
 }  // namespace
 
-AudioFileReader::AudioFileReader(const std::filesystem::path& path)
+AudioFileReader::AudioFileReader(const std::filesystem::path& path, const std::optional<RawInput>& raw)
     : name_(path == "-" ? "standard input" : "input '" + path.string() + "'") {
   FileDescriptor input(path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                    : ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
@@ -113,20 +143,31 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& path)
   if (::fstat(input.get(), &status) != 0) fail(systemErrorText(errno));
   if (S_ISDIR(status.st_mode)) fail("it is a directory");
   if (S_ISREG(status.st_mode) && status.st_size == 0) fail("the file is empty");
-  if (!S_ISREG(status.st_mode)) {
+  if (raw) {
+    info_.samplerate = raw->sampleRate;
+    info_.channels = raw->channels;
+    info_.format = SF_FORMAT_RAW | raw->sampleFormat;
+  }
+  const bool stream = S_ISFIFO(status.st_mode) && (raw || streamsFromAPipe(input.get()));
+  if (!S_ISREG(status.st_mode) && !stream) {
     FileDescriptor spool = makeSpoolFile(name_);
     const CopyResult copy = copyStream(input.get(), spool.get());
     if (copy.readError != 0) fail(systemErrorText(copy.readError));
-    if (copy.writeError != 0) fail("copying it to a temporary file: " + systemErrorText(copy.writeError));
+    if (copy.writeError != 0) fail(systemErrorText(copy.writeError) + " (" + inSpoolFolder() + ")");
     if (::lseek(spool.get(), 0, SEEK_END) == 0) fail("nothing arrived");
     if (::lseek(spool.get(), 0, SEEK_SET) != 0) fail(systemErrorText(errno));
     input = std::move(spool);
   }
   descriptor_ = std::move(input);
-  const std::int64_t length = ::lseek(descriptor_.get(), 0, SEEK_END);
-  HeaderReading header = readHeader(descriptor_.get(), length);
-  ::lseek(descriptor_.get(), 0, SEEK_SET);
+  HeaderReading header;
+  std::int64_t length = 0;
+  if (!stream && !raw) {
+    length = ::lseek(descriptor_.get(), 0, SEEK_END);
+    header = readHeader(descriptor_.get(), length);
+    ::lseek(descriptor_.get(), 0, SEEK_SET);
+  }
   if (header.patches.empty()) {
+    // A pipe is read as libsndfile reads pipes: in order, from the header on, as it arrives.
     file_.reset(sf_open_fd(descriptor_.get(), SFM_READ, &info_, SF_FALSE));
   } else {
     patched_ = std::make_unique<PatchedFile>(PatchedFile{descriptor_.get(), length, 0, std::move(header.patches)});
@@ -138,9 +179,13 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& path)
     fail(kNoValidRateOrChannels);
   std::optional<std::int64_t> bytes = announcedDataBytes(file_.get());
   if (!bytes) bytes = header.announcedDataBytes;
-  if (bytes)
-    if (const std::optional<std::int64_t> frameBytes = bytesPerFrame(info_)) announcedFrames_ = *bytes / *frameBytes;
+  const std::optional<std::int64_t> frameBytes = bytesPerFrame(info_);
+  if (bytes && frameBytes) announcedFrames_ = *bytes / *frameBytes;
   if (header.announcedFrames) announcedFrames_ = header.announcedFrames;
+  // On a pipe libsndfile takes a header's size as given: one written by a program that streamed
+  // without knowing the length (about 4 GiB, or all ones) is no count.
+  if (stream && (info_.frames == SF_COUNT_MAX || (frameBytes && info_.frames >= kStreamedLengthGuess / *frameBytes)))
+    info_.frames = SF_COUNT_MAX;
   readMetadata();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // An input file read through libsndfile (WAV, AIFF, FLAC, Ogg and whatever else it reads).
 // Integer PCM arrives scaled to -1..1 (16-bit by 1/32768), float exactly as stored. "-" is
-// standard input; it, like a FIFO or a device, is first copied to an unnamed temporary file,
-// since libsndfile must seek to read most types.
+// standard input. A pipe (standard input or a FIFO) of a type libsndfile reads in order (WAV,
+// AU, AIFF, W64, Ogg, raw) is read as it arrives; any other pipe, and a device, is first copied
+// to an unnamed temporary file, since libsndfile must seek to read those types.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,13 +16,14 @@
 #include "tools/audio_source.h"
 #include "tools/file_descriptor.h"
 #include "tools/input_header.h"
+#include "tools/raw_input.h"
 
 namespace ostrel::tool {
 
 class AudioFileReader final : public AudioSource {
  public:
   // Throws a ToolError naming the file and the reason if it cannot be opened.
-  explicit AudioFileReader(const std::filesystem::path& path);
+  explicit AudioFileReader(const std::filesystem::path& path, const std::optional<RawInput>& raw = std::nullopt);
 
   int channels() const override { return info_.channels; }
   int sampleRate() const override { return info_.samplerate; }

@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include "tools/output_sink.h"
 #include "tools/signal_meter.h"
 #include "tools/sound_metadata.h"
 
@@ -21,10 +22,10 @@ namespace ostrel::tool {
 
 class AudioFileWriter {
  public:
-  // Writes into the seekable descriptor `fd`, which stays open and the caller's; `format` is a
-  // full SF_FORMAT_* value; `name` is what error messages call the output ("'take.wav'").
+  // Writes into the sink, whose descriptor stays open and the caller's; `format` is a full
+  // SF_FORMAT_* value; `name` is what error messages call the output ("'take.wav'").
   // Throws a ToolError if the file cannot be started.
-  AudioFileWriter(int fd, std::string name, int format, int channels, int sampleRate,
+  AudioFileWriter(const OutputSink& sink, std::string name, int format, int channels, int sampleRate,
                   const SoundMetadata& metadata);
 
   // libsndfile's compression level, 0 to 1, for a format that has one; before the first write.
@@ -45,10 +46,19 @@ class AudioFileWriter {
   const SignalMeter& written() const { return written_; }
 
   // libsndfile writes through these, so that a failed write reports the system's reason (a full
-  // disk) instead of a message of libsndfile's own.
+  // disk) instead of a message of libsndfile's own. A stream's start is held back until the
+  // first samples are written (so that opening never fails half-way on a broken stream, where
+  // libsndfile's Ogg code prints to standard output), a WAV header then sent saying "length
+  // unknown"; what libsndfile writes later over bytes already sent (the header with the final
+  // sizes) is dropped.
   struct Descriptor {
-    int fd;
+    OutputSink sink;
     int lastError = 0;
+    std::int64_t position = 0;
+    std::int64_t length = 0;
+    std::int64_t sent = 0;
+    bool released = false;
+    std::vector<unsigned char> held;
   };
 
  private:
@@ -59,7 +69,9 @@ class AudioFileWriter {
   void writeInteger(const Sample* interleaved, std::int64_t frames);
   template <class Sample>
   void measure(const Sample* interleaved, std::int64_t frames);
-  void checkWritten(sf_count_t written, std::int64_t frames) const;
+  void checkWritten(sf_count_t written, std::int64_t frames);
+  void releaseHeader(bool unknownLength);
+  void notePipeError();
   [[noreturn]] void fail(const std::string& what, const char* libraryText) const;
 
   std::string name_;

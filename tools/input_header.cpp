@@ -10,8 +10,6 @@ namespace ostrel::tool {
 
 namespace {
 
-// Writers that stream without knowing the length put 0xFFFFFFFF or about 4 GiB here.
-constexpr std::uint32_t kAboutFourGiB = 0x7FFF0000u;
 constexpr std::uint32_t kUnknownAuSize = 0xFFFFFFFFu;
 constexpr std::size_t kFlacTotalOffset = 18;  // "fLaC", the block header, 10 bytes of STREAMINFO
 constexpr std::uint64_t kFlacTotalMask = (std::uint64_t{1} << 36) - 1;
@@ -55,9 +53,9 @@ void readAu(std::int64_t length, const std::vector<unsigned char>& head, HeaderR
     return static_cast<std::uint32_t>(big ? bigEndian(&head[at], 4) : littleEndian(&head[at], 4));
   };
   const std::uint32_t size = field(8);
-  if (size >= kAboutFourGiB && size != kUnknownAuSize)
+  if (size >= kStreamedLengthGuess && size != kUnknownAuSize)
     reading.patches.push_back({8, big ? bigEndianBytes(kUnknownAuSize, 4) : littleEndianBytes(kUnknownAuSize, 4)});
-  else if (size < kAboutFourGiB && static_cast<std::int64_t>(field(4)) + size > length)
+  else if (size < kStreamedLengthGuess && static_cast<std::int64_t>(field(4)) + size > length)
     reading.announcedDataBytes = size;
 }
 

@@ -22,6 +22,10 @@
 
 namespace ostrel::tool {
 
+// Programs that stream without knowing the length write a size of about 2 or 4 GiB (sox
+// 0x7F000000, others 0x7FFFFFFF or all ones): a size from here up is no promise of a length.
+inline constexpr std::int64_t kStreamedLengthGuess = 0x7F000000;
+
 struct HeaderPatch {
   std::int64_t offset;
   std::vector<unsigned char> bytes;

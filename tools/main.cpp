@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ namespace ostrel::tool {
 namespace {
 
 constexpr int kFailed = 1;
+// More than any layout a file type names; raw input is otherwise unbounded.
+constexpr int kMostRawChannels = 1024;
 constexpr int kBadCommandLine = 2;
 
 const std::string kUsage =
@@ -81,6 +84,8 @@ struct RenderArguments {
   bool quiet = false;
   bool force = false;
   bool showProgress = false;
+  bool null = false;
+  std::optional<std::string> inType, inRate, inChannels, inFormat;
 };
 
 struct InfoArguments {
@@ -94,10 +99,43 @@ PluginFormat parseVia(const std::string& text) {
   throw UsageError("--via: '" + text + "' is not vst2 or au");
 }
 
+// --in-type raw and what it needs; the three are meaningless without it.
+std::optional<RawInput> toRawInput(const RenderArguments& a) {
+  if (!a.inType) {
+    for (const auto& [name, value] : {std::pair{"--in-rate", &a.inRate}, {"--in-channels", &a.inChannels}, {"--in-format", &a.inFormat}})
+      if (*value) throw UsageError(std::string(name) + ": only with --in-type raw (IN's header says it otherwise)");
+    return std::nullopt;
+  }
+  if (!equalIgnoringCase(*a.inType, "raw"))
+    throw UsageError("--in-type: '" + *a.inType + "' is not raw (any other type is read from IN's contents)");
+  if (!a.inRate || !a.inChannels || !a.inFormat)
+    throw UsageError("--in-type raw needs --in-rate, --in-channels and --in-format");
+  const std::optional<std::int64_t> rate = parseWholeNumber(*a.inRate);
+  if (!rate || *rate < 1 || *rate > std::numeric_limits<int>::max())
+    throw UsageError("--in-rate: '" + *a.inRate + "' is not a whole number of hertz from 1 up");
+  const std::optional<std::int64_t> channels = parseWholeNumber(*a.inChannels);
+  if (!channels || *channels < 1 || *channels > kMostRawChannels)
+    throw UsageError("--in-channels: '" + *a.inChannels + "' is not a whole number from 1 to " + std::to_string(kMostRawChannels));
+  for (const SampleFormat& sample : kSampleFormats) {
+    if (!equalIgnoringCase(sample.name, *a.inFormat)) continue;
+    SF_INFO info{0, static_cast<int>(*rate), static_cast<int>(*channels), SF_FORMAT_RAW | sample.code, 0, 0};
+    if (sf_format_check(&info) == SF_TRUE) return RawInput{static_cast<int>(*rate), static_cast<int>(*channels), sample.code};
+  }
+  throw UsageError("--in-format: '" + *a.inFormat + "' is not a raw sample format (pcm8, pcm16, pcm24, pcm32, float, double)");
+}
+
 RenderOptions toRenderOptions(const RenderArguments& a) {
   RenderOptions options;
   const std::vector<std::string>& files = a.files;
-  if (a.demo) {
+  if (a.null) {
+    // As sox's -n: no OUT, so the one file is IN (none with --demo).
+    options.nullOutput = true;
+    if (files.size() != (a.demo ? 0u : 1u))
+      throw UsageError(a.demo ? "render --demo -n takes no file, and was given " + std::to_string(files.size())
+                       : files.empty() ? "render -n needs IN"
+                                       : "render -n takes one file, IN, and was given " + std::to_string(files.size()));
+    if (!a.demo) options.input = files[0];
+  } else if (a.demo) {
     if (files.size() != 1)
       throw UsageError(files.empty() ? "render --demo needs OUT, the file to write"
                                      : "render --demo takes one file, OUT, and was given " +
@@ -110,7 +148,7 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
   } else {
     options.input = files[0];
   }
-  options.output = files.back();
+  if (!a.null) options.output = files.back();
 
   for (const ParameterSpec& parameter : kParameters) {
     const std::optional<std::string>& text = a.parameters[parameter.index];
@@ -133,6 +171,7 @@ RenderOptions toRenderOptions(const RenderArguments& a) {
   }
   if (a.via) options.via = parseVia(*a.via);
   if (a.plugin) options.plugin = *a.plugin;
+  options.rawInput = toRawInput(a);
   if (a.format) {
     if (!isSampleFormatName(*a.format))
       throw UsageError("--format: unknown sample format '" + *a.format + "' (choose one of " + sampleFormatNames() + ")");
@@ -204,6 +243,13 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
                     "plug-in chosen")
       ->type_name("LEVEL");
   render.add_flag("--force", a.force, "replace OUT even where it is read-only");
+  render.add_flag("-n,--null", a.null, "no OUT: render and measure, write nothing (as sox -n)");
+  render.add_option("--in-type", a.inType, "IN has no header (as sox -t raw): give its rate, channels and samples")
+      ->type_name("raw");
+  render.add_option("--in-rate", a.inRate, "raw IN's sample rate, in Hz (as sox -r)")->type_name("HZ");
+  render.add_option("--in-channels", a.inChannels, "raw IN's channel count (as sox -c)")->type_name("N");
+  render.add_option("--in-format", a.inFormat, "raw IN's samples, little-endian: pcm8 (signed), pcm16, pcm24, pcm32, float, double")
+      ->type_name("NAME");
 }
 
 void addInfoOptions(CLI::App& info, InfoArguments& a) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sndfile.h>
+
 #include "tools/interrupt_cleanup.h"
 #include "tools/spool_file.h"
 #include "tools/system_error_text.h"
@@ -79,7 +81,6 @@ OutputTarget::OutputTarget(const std::filesystem::path& out, bool replaceReadOnl
     name_ = "standard output";
     if (::isatty(STDOUT_FILENO) == 1) fail("it is a terminal (redirect it to a file or a pipe)");
     streamFd_ = STDOUT_FILENO;
-    work_ = makeSpoolFile("the output");
     return;
   }
   name_ = '\'' + out.string() + '\'';
@@ -93,7 +94,6 @@ OutputTarget::OutputTarget(const std::filesystem::path& out, bool replaceReadOnl
     stream_ = FileDescriptor(::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (!stream_) fail(systemErrorText(errno));
     streamFd_ = stream_.get();
-    work_ = makeSpoolFile("the output");
     return;
   }
   if (exists) refuseReadOnly(existing, replaceReadOnly);
@@ -179,7 +179,30 @@ void OutputTarget::fail(const std::string& why) const {
   throw ToolError("cannot write output " + name_ + ": " + why);
 }
 
+OutputSink OutputTarget::sink(int format) {
+  if (kind_ == Kind::kReplace) return {OutputSink::Kind::kSeekable, work_.get(), ""};
+  struct stat status {};
+  const bool stream = ::fstat(streamFd_, &status) == 0 &&
+                      (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISSOCK(status.st_mode));
+  const int type = format & SF_FORMAT_TYPEMASK;
+  // libsndfile writes these on a pipe itself, an AU header saying "length unknown".
+  if (stream && (type == SF_FORMAT_AU || type == SF_FORMAT_FLAC || type == SF_FORMAT_RAW))
+    return {OutputSink::Kind::kPipe, streamFd_, ""};
+  // WAV it refuses on a pipe, and Ogg it writes there with its errors on standard output. MP3
+  // goes through a temporary file: its first frame must carry the frame count, which libsndfile
+  // itself reads back.
+  if (stream && (type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_OGG))
+    return {OutputSink::Kind::kStreamed, streamFd_, ""};
+  work_ = makeSpoolFile("the output");
+  return {OutputSink::Kind::kSeekable, work_.get(), inSpoolFolder()};
+}
+
 void OutputTarget::commit() {
+  if (kind_ == Kind::kStream && !work_) {  // streamed as it was rendered
+    InterruptCleanup::renderComplete();
+    committed_ = true;
+    return;
+  }
   if (kind_ == Kind::kStream) {
     if (::lseek(work_.get(), 0, SEEK_SET) != 0) fail(systemErrorText(errno));
     const CopyResult copy = copyStream(work_.get(), streamFd_);

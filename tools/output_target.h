@@ -11,9 +11,12 @@
 //    lies beside the target, and the link stays a link);
 //  - an existing file that is read-only is refused, with the system's reason, unless asked to
 //    replace it anyway;
-//  - standard output ("-"), a FIFO or a device is written directly, never replaced: the audio
-//    goes to an unnamed temporary file first (libsndfile must seek to finish most headers) and
-//    is copied out once complete, so nothing reaches it from a failed render.
+//  - standard output ("-"), a FIFO or a device is written directly, never replaced. A pipe or a
+//    device gets the file as it is rendered where its type can be streamed (AU, FLAC, Ogg, raw,
+//    and WAV with a header that says "length unknown"); for the other types (libsndfile must
+//    seek to finish their headers), and for standard output that is a file, the audio goes to an
+//    unnamed temporary file first and is copied out once complete, so nothing reaches it from a
+//    failed render.
 
 #include <sys/stat.h>
 
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "tools/file_descriptor.h"
+#include "tools/output_sink.h"
 
 namespace ostrel::tool {
 
@@ -35,13 +39,14 @@ class OutputTarget {
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
 
-  // The seekable file that the audio is written to.
-  int fd() const { return work_.get(); }
+  // Where the audio of the given SF_FORMAT_* goes: OUT's new file, the stream, or a temporary
+  // file for the stream (made now; throws a ToolError if it cannot be).
+  OutputSink sink(int format);
   // OUT as messages name it: "'take.wav'" or "standard output".
   const std::string& name() const { return name_; }
 
   // Puts the finished file in place: flushed to disk and renamed over OUT, or copied out to the
-  // stream.
+  // stream (nothing more for one that was streamed).
   void commit();
 
  private:
@@ -57,7 +62,7 @@ class OutputTarget {
   std::string name_;
   std::filesystem::path destination_;  // symbolic links followed
   std::filesystem::path temporary_;    // beside the destination, once the file has a name
-  FileDescriptor work_;
+  FileDescriptor work_;  // OUT's new file, or a stream's temporary file
   FileDescriptor stream_;  // the FIFO or device; standard output is not ours to close
   int streamFd_ = -1;
   bool committed_ = false;

@@ -27,7 +27,7 @@ namespace ostrel::tool {
 namespace {
 
 std::unique_ptr<AudioSource> openSource(const RenderOptions& options) {
-  if (options.input) return std::make_unique<AudioFileReader>(*options.input);
+  if (options.input) return std::make_unique<AudioFileReader>(*options.input, options.rawInput);
   return std::make_unique<DemoSource>();
 }
 
@@ -169,20 +169,25 @@ RenderReport render(const RenderOptions& options, std::ostream& warnings) {
   const std::vector<AutomationPoint> automation =
       options.automation ? readAutomationFile(*options.automation) : std::vector<AutomationPoint>{};
   // Before the input: a folder that cannot be written fails at once, not after a long read.
-  OutputTarget target(options.output, options.replaceReadOnly);
+  const std::unique_ptr<OutputTarget> target =
+      options.nullOutput ? nullptr : std::make_unique<OutputTarget>(options.output, options.replaceReadOnly);
   const std::unique_ptr<AudioSource> source = openSource(options);
   const int channels = source->channels();
   const int sampleRate = source->sampleRate();
   const PluginFormat via = choosePluginFormat(options, channels);
   const SoundMetadata metadata = source->metadata();
-  const int format = chooseOutputFormat({options.output, options.fileType, options.sampleFormat,
+  // With no output, a WAV file's format is chosen and measured, as the input would be written.
+  const std::optional<std::string> fileType = options.nullOutput && !options.fileType ? "wav" : options.fileType;
+  const int format = chooseOutputFormat({options.output, fileType, options.sampleFormat,
                                          source->fileFormat(), channels, sampleRate,
                                          needsChannelMask(metadata, channels), options.compression.has_value()});
   const std::vector<ParameterChange> changes = scheduleChanges(automation, sampleRate);
   const bool warn = options.verbosity >= Verbosity::kWarnings;
   const bool detail = options.verbosity >= Verbosity::kDetails;
   if (warn) warnAboutOverrides(options, changes, warnings);
-  const std::string outputName = options.output == "-" ? "standard output" : options.output.string();
+  const std::string outputName = options.nullOutput    ? "no output"
+                                 : options.output == "-" ? "standard output"
+                                                         : options.output.string();
   if (detail) {
     const std::string inputName = !options.input ? "the built-in demo" : *options.input == "-" ? "standard input" : options.input->string();
     warnings << "ostrel: reading " << inputName << ": "
@@ -194,7 +199,8 @@ RenderReport render(const RenderOptions& options, std::ostream& warnings) {
     warnings << "\n";
   }
 
-  AudioFileWriter writer(target.fd(), target.name(), format, channels, sampleRate, metadata);
+  AudioFileWriter writer(target ? target->sink(format) : OutputSink{OutputSink::Kind::kNothing, -1, ""},
+                         target ? target->name() : "", format, channels, sampleRate, metadata);
   if (options.compression) writer.setCompression(*options.compression);
 
   const std::filesystem::path pluginPath = locatePlugin(via, options.plugin);
@@ -224,7 +230,7 @@ RenderReport render(const RenderOptions& options, std::ostream& warnings) {
   source->checkComplete(frames);
   host.reset();  // suspend and close, as a DAW does once playback has ended
   writer.close();
-  target.commit();
+  if (target) target->commit();
   if (warn) {
     warnAboutChangesPastTheEnd(changes, frames, sampleRate, warnings);
     warnAboutClipping(writer, outputName, warnings);

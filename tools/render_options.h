@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "tools/effect_host.h"
 #include "tools/plugin_location.h"
+#include "tools/raw_input.h"
 #include "tools/progress_bar.h"
 
 namespace ostrel::tool {
@@ -28,7 +29,9 @@ inline constexpr int kMostVerbose = static_cast<int>(Verbosity::kDetails);
 
 struct RenderOptions {
   std::optional<std::filesystem::path> input;  // nullopt: the built-in demo signal; "-": standard input
-  std::filesystem::path output;                // "-": standard output
+  std::optional<RawInput> rawInput;             // IN has no header: this is what it holds
+  std::filesystem::path output;                // "-": standard output; empty with nullOutput
+  bool nullOutput = false;                     // -n: render and measure, write nothing
   std::array<std::optional<float>, kNumParameters> parameters;  // unset: the plug-in's default
   Precision precision = Precision::kSingle;
   std::optional<PluginFormat> via;  // unset: VST 2 for stereo, Audio Unit otherwise

@@ -32,7 +32,7 @@ std::string speed(double audioSeconds, double elapsedSeconds) {
 
 std::string summaryLine(const RenderReport& r) {
   const double seconds = static_cast<double>(r.frames) / r.sampleRate;
-  const std::string output = r.output == "-" ? "standard output" : r.output.string();
+  const std::string output = r.output.empty() ? "no output" : r.output == "-" ? "standard output" : r.output.string();
   const std::string nonFinite =
       r.nonFiniteIn > 0 ? ", " + std::to_string(r.nonFiniteIn) + " NaN or infinite input samples read as silence" : "";
   char text[640];

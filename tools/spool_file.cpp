@@ -13,10 +13,16 @@
 
 namespace ostrel::tool {
 
-FileDescriptor makeSpoolFile(const std::string& purpose) {
+std::string spoolFolder() {
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(ignored);
-  const std::string directory = folder.empty() ? "/tmp" : folder.string();
+  return folder.empty() ? "/tmp" : folder.string();
+}
+
+std::string inSpoolFolder() { return "in a temporary file in " + spoolFolder() + "; set TMPDIR to another folder"; }
+
+FileDescriptor makeSpoolFile(const std::string& purpose) {
+  const std::string directory = spoolFolder();
   int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {  // a file system without O_TMPFILE: a named file, unlinked at once
     std::string pattern = directory + "/ostrel-XXXXXX";

@@ -160,7 +160,9 @@ TEST_F(OutputTargetTest, AFifoIsWrittenNotReplaced) {
   const RunResult run = runOstrel(render("out.fifo"));
   reader.join();
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_TRUE(received == expected);
+  // Streamed as rendered: the same samples, under a header that does not know the length.
+  writeText(folder / "received.wav", received);
+  EXPECT_TRUE(readAudio(folder / "received.wav").samples == readAudio(folder / "reference.wav").samples);
   struct stat status {};
   ASSERT_EQ(::lstat((folder / "out.fifo").c_str(), &status), 0);
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
@@ -172,6 +174,43 @@ TEST_F(OutputTargetTest, ADeviceIsWrittenNotReplaced) {
   struct stat status {};
   ASSERT_EQ(::stat("/dev/null", &status), 0);
   EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// As sox's -n: the render is made and measured, and nothing is written anywhere.
+TEST_F(OutputTargetTest, NoOutputWritesNothing) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"render", (folder / "in.wav").string(), "-n"}, {"render", "--null", "--demo"}}) {
+    const RunResult run = runOstrel(arguments, {}, folder.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("no output: ", 0), 0u) << run.out;
+  }
+  EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"in.wav", "reference.wav"}));
+  const RunResult two = runOstrel({"render", (folder / "in.wav").string(), (folder / "out.wav").string(), "-n"});
+  EXPECT_EQ(two.exitStatus, 2);
+  EXPECT_EQ(two.err, "ostrel: render -n takes one file, IN, and was given 2\n");
+}
+
+// A temporary file that cannot grow is named as such, with the folder it is in: a full $TMPDIR
+// is not a full disk under OUT. (AIFF must seek to finish its header, so a device gets it
+// through a temporary file; a file size limit stands in for a full folder.)
+TEST_F(OutputTargetTest, AFullTemporaryFolderIsNamed) {
+  writeAudio(folder / "long.wav", makeTestSignal(2, 5 * 44100), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previousAction {};
+  sigaction(SIGXFSZ, &ignore, &previousAction);
+  rlimit previousLimit{};
+  getrlimit(RLIMIT_FSIZE, &previousLimit);
+  const rlimit small{16384, previousLimit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  RunningOstrel ostrel({"render", (folder / "long.wav").string(), "/dev/null", "--type", "aiff"}, {"TMPDIR=" + folder.path().string()});
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  sigaction(SIGXFSZ, &previousAction, nullptr);
+  const RunResult run = ostrel.wait();
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "ostrel: cannot write output '/dev/null': the file would grow past the largest size allowed (by the "
+                     "file system, or by ulimit -f) (in a temporary file in " + folder.path().string() +
+                     "; set TMPDIR to another folder)\n");
 }
 
 TEST_F(OutputTargetTest, ANameAsLongAsTheFileSystemAllows) {
