@@ -69,7 +69,13 @@ class TestHost final : public StrictHost {
   // the host, and its audio thread).
   void setThreads(std::thread::id main, std::thread::id audio);
 
-  void onAudioThread(const std::function<void()>& job) { audio_.run(job); }
+  // Runs `job` on the thread the host counts as its audio thread: here, if it is this one.
+  void onAudioThread(const std::function<void()>& job) {
+    if (threadCheckIsAudioThread())
+      job();
+    else
+      audio_.run(job);
+  }
 
   std::vector<LogEntry> log() const;
   void clearLog();

@@ -8,27 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <ucontext.h>
-#include <unistd.h>
+#include <pthread.h>
 
-#include <array>
 #include <bit>
-#include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
-#include "rt_probe.h"
+#include "audio_thread_probe.h"
 #include "vst2_probe_host.h"
 
 namespace probe {
@@ -37,51 +26,6 @@ namespace {
 const Vst2Library& library() {
   static const Vst2Library lib(builtVst2Path());
   return lib;
-}
-
-struct Report {
-  RtProbeCounts counts;
-  std::uint64_t systemCalls;
-  std::array<long, 8> firstCalls;  // their numbers
-  std::uint64_t outputsAsked;    // processing calls into buffers apart from their input
-  std::uint64_t outputsWritten;  // of those, the ones whose last output frame was written
-};
-
-volatile std::uint64_t trappedCalls = 0;
-volatile long trappedNumbers[8];
-
-void onTrappedCall(int, siginfo_t* info, void* context) {
-  if (trappedCalls < 8) trappedNumbers[trappedCalls] = info->si_syscall;
-  trappedCalls = trappedCalls + 1;
-#if defined(__x86_64__)
-  static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = -ENOSYS;  // the call's result
-#else
-  (void)context;
-#endif
-}
-
-// Every system call but these traps: writing the report to `fd`, and ending the process.
-bool trapSystemCalls(int fd) {
-  struct sigaction action {};
-  action.sa_sigaction = onTrappedCall;
-  action.sa_flags = SA_SIGINFO;
-  if (sigaction(SIGSYS, &action, nullptr) != 0) return false;
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_exit_group, 4, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_exit, 3, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rt_sigreturn, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 2, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(fd), 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
 // The calls under test, over a range of what a host sends: frame counts of 1 to 4096 and beyond
@@ -157,43 +101,15 @@ TEST(RealTimeSafety, AudioThreadCallsNeitherAllocateNorLockNorCallTheSystem) {
   AudioThreadCalls calls(effect);
   calls.run(1);  // every call once, before anything is counted
 
-  int pipeEnds[2];
-  ASSERT_EQ(0, pipe(pipeEnds));
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0) {
-    close(pipeEnds[0]);
-    Report report{};
-    const bool trapping = trapSystemCalls(pipeEnds[1]);
-    rtProbeArm();
-    const AudioThreadCalls::Made made = calls.run(40);
-    report.counts = rtProbeDisarm();
-    report.outputsAsked = made.outputsAsked;
-    report.outputsWritten = made.outputsWritten;
-    report.systemCalls = trapping ? trappedCalls : ~std::uint64_t{0};
-    for (std::size_t i = 0; i < report.firstCalls.size(); ++i) report.firstCalls[i] = trappedNumbers[i];
-    const bool written = write(pipeEnds[1], &report, sizeof report) == sizeof report;
-    _exit(written ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  Report report{};
-  const ssize_t got = read(pipeEnds[0], &report, sizeof report);
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the probe process failed: " << status;
-  ASSERT_EQ(static_cast<ssize_t>(sizeof report), got);
-
-  ASSERT_NE(~std::uint64_t{0}, report.systemCalls) << "seccomp is not available here";
+  std::string error;
+  const auto probed = probeInChild([&] { return calls.run(40); }, error);
+  ASSERT_TRUE(probed) << error;
+  const auto& report = *probed;
+  expectRealTimeSafe(report);
   // The count of calls is the loop's own; that every processing call wrote its output shows
   // the calls reached the effect's processing, which a call that returned early would not.
-  EXPECT_EQ(report.outputsAsked, 880u);
-  EXPECT_EQ(report.outputsWritten, report.outputsAsked);
-  EXPECT_EQ(0u, report.counts.allocations);
-  EXPECT_EQ(0u, report.counts.frees);
-  EXPECT_EQ(0u, report.counts.locks);
-  EXPECT_EQ(0u, report.systemCalls) << "the first: " << report.firstCalls[0] << ", "
-                                    << report.firstCalls[1] << ", " << report.firstCalls[2];
+  EXPECT_EQ(report.made.outputsAsked, 880u);
+  EXPECT_EQ(report.made.outputsWritten, report.made.outputsAsked);
 }
 
 // The probe itself: it sees an allocation, a lock and a system call when they happen.
