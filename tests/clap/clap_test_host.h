@@ -138,7 +138,7 @@ const ClapLibrary& builtLibrary();
 // Parameter-value events for one call, of a fixed capacity: no allocation.
 class ParameterEvents {
  public:
-  static constexpr std::size_t kCapacity = 256;
+  static constexpr std::size_t kCapacity = 1024;
   ParameterEvents();
   void clear() { count_ = 0; }
   // False when full.
