@@ -52,8 +52,10 @@ tsan=-fsanitize=thread
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TOOLS=OFF \
   -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
   -DCMAKE_SHARED_LINKER_FLAGS="$tsan" -DCMAKE_MODULE_LINKER_FLAGS="$tsan"
-cmake --build build/tsan -j "$jobs" --target host_concurrency_tests
+cmake --build build/tsan -j "$jobs" --target host_concurrency_tests clap_concurrency_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/host_concurrency_tests --gtest_repeat=20 \
+  --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/clap_concurrency_tests --gtest_repeat=20 \
   --gtest_brief=1
 
 # The core and its tests again with the lanes as plain doubles, the form an arm64 machine builds
