@@ -34,17 +34,21 @@ UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-fai
 
 # About a minute each of the VST 2 dispatcher fuzz driver and the Audio Unit fuzz driver under
 # the sanitizers, four runs side by side: for each a fixed seed, and a fresh one that it prints
-# (a failure prints how to repeat it).
+# (a failure prints how to repeat it); beside them half a minute of the CLAP fuzz driver on a
+# fresh seed.
 build/sanitize/tests/reliability/vst2_fuzz --seed 20261222 --seconds 30 &
 fixed_seed_run=$!
 build/sanitize/tests/reliability/au_fuzz --seed 5 --seconds 30 &
 audio_unit_run=$!
+UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/clap_fuzz --seconds 30 &
+clap_run=$!
 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/au_fuzz --seconds 30 &
 audio_unit_fresh_run=$!
 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/vst2_fuzz --seconds 30
 wait "$fixed_seed_run"
 wait "$audio_unit_run"
 wait "$audio_unit_fresh_run"
+wait "$clap_run"
 
 # ThreadSanitizer sees only what is built with it: the plug-in and the test whose host threads
 # race its audio thread. Repeated, for more interleavings; any report fails the run.
