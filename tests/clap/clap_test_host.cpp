@@ -267,7 +267,7 @@ ReadStream::ReadStream(const std::vector<std::uint8_t>& b, std::size_t limit)
                auto* self = static_cast<ReadStream*>(s->ctx);
                const std::size_t n = std::min<std::uint64_t>(
                    {size, self->perCall, self->bytes->size() - self->at});
-               std::memcpy(buffer, self->bytes->data() + self->at, n);
+               if (n > 0) std::memcpy(buffer, self->bytes->data() + self->at, n);
                self->at += n;
                return static_cast<std::int64_t>(n);
              }} {}

@@ -108,7 +108,7 @@ void processBlocks(PluginHandle& plugin, std::uint32_t maxFrames) {
   std::vector<Sample> left(maxFrames, Sample(0.25)), right(maxFrames, Sample(-0.5));
   Sample* channels[] = {left.data(), right.data()};
   for (std::uint32_t frames : {1u, 2u, 3u, maxFrames / 2, maxFrames}) {
-    if (frames == 0) continue;
+    if (frames == 0 || frames > maxFrames) continue;
     ASSERT_EQ(CLAP_PROCESS_CONTINUE, plugin.process<Sample>(channels, channels, frames));
     for (std::uint32_t i = 0; i < frames; ++i)
       ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << frames << " frames";
