@@ -206,7 +206,8 @@ clap_process_status PluginInstance::process(const clap_process* p) noexcept {
 void PluginInstance::noteTail(const ParameterValues& values) {
   if (sameBits(values, tailValues_)) return;
   tailValues_ = values;
-  const std::uint32_t tail = tailFrames();
+  // From the cache: the values' coefficients, which the next call needs anyway.
+  const std::uint32_t tail = ostrel::tailFrames(coefficients_.get(sampleRate_.load(kRelaxed), values));
   if (tail == reportedTail_) return;
   reportedTail_ = tail;
   if (hostTail_ != nullptr) hostTail_->changed(host_);
@@ -289,14 +290,10 @@ bool PluginInstance::loadState(const clap_istream* stream) {
   return true;
 }
 
-// Frames, rounded up; the rate of the last activation (44100 before the first).
+// At the rate of the last activation (44100 before the first). One power function: the host
+// asks now and then, and the audio thread asks only when a value changed (noteTail).
 std::uint32_t PluginInstance::tailFrames() const {
-  const double frames =
-      std::ceil(tailSeconds(readParameters(), sampleRate_.load(kRelaxed)) * sampleRate_.load(kRelaxed));
-  constexpr auto kInfinite = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-  if (!(frames > 0.0)) return 0;
-  return frames < kInfinite ? static_cast<std::uint32_t>(frames)
-                            : static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  return ostrel::tailFrames(readParameters(), sampleRate_.load(kRelaxed));
 }
 
 }  // namespace ostrel::clap
