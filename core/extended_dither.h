@@ -205,8 +205,8 @@ class ExtendedPrecisionScope {
  private:
   static constexpr std::uint16_t kPrecision64 = 0x0300;   // precision control: 64 bits
   static constexpr std::uint16_t kRoundingMask = 0x0C00;  // rounding control: 0 is to nearest
-  std::uint16_t saved_ = 0;
-  bool changed_ = false;
+  [[maybe_unused]] std::uint16_t saved_ = 0;  // both read on x86 alone
+  [[maybe_unused]] bool changed_ = false;
 };
 
 // Which arithmetic forms the sum: the hardware's where its long double has a 64-bit

@@ -2,7 +2,9 @@
 # Installs every Debian package that the build, the tests, the benchmarks and the release packages
 # use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip check, unzip; the
 # CLAP test of what a real host lists, Qtractor's plug-in scanner; the manual page and completion
-# tests, man-db and bash-completion).
+# tests, man-db and bash-completion; the arm64 build the cross compiler and qemu, GoogleTest's
+# source coming with googletest; the Mac build check clang and a libc++ new enough to have
+# <expected>, 16, and Ninja).
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,8 @@ packages=(
   dpkg-dev file zip unzip
   qtractor
   man-db bash-completion
+  g++-aarch64-linux-gnu qemu-user-static
+  clang-16 libc++-16-dev ninja-build python3
 )
 
 sudo_cmd=()

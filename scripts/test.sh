@@ -76,6 +76,18 @@ if cmake --build build/scalar --target help | grep '\bau_tests\b' >/dev/null; th
   build/scalar/tests/au/au_emulated_dither_tests --gtest_brief=1
 fi
 
+# arm64 for real: the whole tree cross-built for 64-bit Arm Linux, and the core's, the VST 2
+# plug-in's, the Audio Unit's and the reliability tests run under qemu, the golden hashes
+# among them, so the bits an Apple Silicon Mac computes are checked on every run.
+cmake -S . -B build/arm64 -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake"
+cmake --build build/arm64 -j "$jobs"
+ctest --test-dir build/arm64 --output-on-failure -j "$jobs"
+
+# The Mac build, configured here as an Apple Silicon and an Intel Mac would configure it, and
+# the component's sources compiled for both of its architectures (see the script).
+scripts/check-darwin-build.py --jobs "$jobs"
+
 # The Windows plug-ins, cross-built with MinGW-w64; ctest runs their tests under wine (see the
 # toolchain files). Each build has its own wine prefix, made before the build because test
 # discovery already runs the programs.

@@ -23,7 +23,8 @@ extern "C" {
 
 // A host that cannot tell its version, or has no callback at all, is not one we can serve.
 // Hosts look for either name, so the library exports this one function under both: on
-// Windows through the module-definition file, elsewhere through the alias below.
+// Windows through the module-definition file, on ELF through the alias below. Mach-O has no
+// aliases, and Mac hosts look for VSTPluginMain: there it is the one name.
 vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback audioMaster) {
   if (audioMaster == nullptr) return nullptr;
   if (audioMaster(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
@@ -31,7 +32,7 @@ vst2::AEffect* VSTPluginMain(vst2::audioMasterCallback audioMaster) {
   return effect != nullptr ? effect->getAeffect() : nullptr;
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__APPLE__)
 // C++ reserves the name `main` for the program's own; an assembler label gives the library
 // the legacy export without defining a second function.
 vst2::AEffect* legacyMain(vst2::audioMasterCallback audioMaster) __asm__("main")
