@@ -107,7 +107,8 @@ void OutputTarget::refuseReadOnly(const struct ::stat& existing, bool replaceRea
   int error = ::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
   if (error == 0 && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) error = EACCES;
   if (error == 0) return;
-  fail(systemErrorText(error) + " (it is read-only; --force replaces it)");
+  // --force helps only where the file, not the file system, is read-only.
+  fail(systemErrorText(error) + (error == EACCES || error == EPERM ? " (it is read-only; --force replaces it)" : ""));
 }
 
 void OutputTarget::makeWorkFileBeside(const std::filesystem::path& destination, const struct ::stat* existing) {
