@@ -74,7 +74,7 @@ TEST_F(OutputTargetTest, AHardLinkedOutIsReplacedAndItsOtherNameKeepsTheOldFile)
   std::filesystem::create_hard_link(folder / "a.wav", folder / "b.wav");
   ASSERT_EQ(runOstrel(render("a.wav")).exitStatus, 0);
   EXPECT_TRUE(readText(folder / "a.wav") == expected);
-  EXPECT_EQ(readText(folder / "b.wav"), "an earlier render\n");
+  EXPECT_TRUE(readText(folder / "b.wav") == "an earlier render\n") << "b.wav no longer holds the old file";
   EXPECT_EQ(std::filesystem::hard_link_count(folder / "a.wav"), 1u);
   EXPECT_EQ(std::filesystem::hard_link_count(folder / "b.wav"), 1u);
 }
@@ -102,7 +102,7 @@ TEST_F(OutputTargetTest, TwoRendersAtOnceLeaveOneWholeRender) {
     const std::string result = readText(folder / "out.wav");
     EXPECT_TRUE(result == first || result == second) << "OUT is neither render: " << result.size() << " bytes";
     if (linked) {
-      EXPECT_EQ(readText(folder / "other.wav"), "an earlier render\n");
+      EXPECT_TRUE(readText(folder / "other.wav") == "an earlier render\n") << "other.wav no longer holds the old file";
     }
     std::filesystem::remove(folder / "other.wav");
   }
@@ -141,7 +141,7 @@ TEST_F(OutputTargetTest, AReadOnlyOutIsRefusedUnlessForced) {
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_EQ(refused.err, "ostrel: cannot write output '" + (folder / "ro.wav").string() +
                              "': permission denied (it is read-only; --force replaces it)\n");
-  EXPECT_EQ(readText(folder / "ro.wav"), "an earlier render\n");
+  EXPECT_TRUE(readText(folder / "ro.wav") == "an earlier render\n") << "ro.wav no longer holds the old file";
 
   std::vector<std::string> forced = render("ro.wav");
   forced.push_back("--force");
