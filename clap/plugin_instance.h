@@ -8,6 +8,10 @@
 // main thread; the tail on either. The values are atomics, since the main thread reads and
 // restores them while the audio thread applies the host's events to them. The signal state
 // belongs to the audio thread, and to the main thread only while the instance is inactive.
+//
+// Bypass is the host's own: CLAP has none of the plug-in's. A host that bypasses stops calling
+// process, so the histories keep what played before and the first call after it continues from
+// them; one that resets or activates anew on the way back starts from the first state.
 
 #include <clap/events.h>
 #include <clap/ext/params.h>
