@@ -37,7 +37,7 @@ constexpr int kBadCommandLine = 2;
 const std::string kUsage =
     "Usage: ostrel render IN OUT [options]       process IN into OUT\n"
     "       ostrel render --demo OUT [options]   render the built-in demo signal into OUT\n"
-    "       ostrel info [--via vst2|au] [--plugin PATH]\n"
+    "       ostrel info [--via vst2|vst3|au] [--plugin PATH]\n"
     "       ostrel --help | --version\n";
 
 const std::string kRenderExamples =
@@ -94,9 +94,9 @@ struct InfoArguments {
 };
 
 PluginFormat parseVia(const std::string& text) {
-  for (const PluginFormat format : {PluginFormat::kVst2, PluginFormat::kAudioUnit})
+  for (const PluginFormat format : {PluginFormat::kVst2, PluginFormat::kVst3, PluginFormat::kAudioUnit})
     if (equalIgnoringCase(text, pluginKind(format).viaName)) return format;
-  throw UsageError("--via: '" + text + "' is not vst2 or au");
+  throw UsageError("--via: '" + text + "' is not vst2, vst3 or au");
 }
 
 // --in-type raw and what it needs; the three are meaningless without it.
@@ -231,8 +231,9 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
       ->type_name("LEVEL");
   render.add_option("--automation", a.automation, "parameter changes over time, one 'SECONDS PARAMETER VALUE' a line; '-' is standard input")
       ->type_name("FILE");
-  render.add_option("--via", a.via, "the plug-in format (default vst2 for stereo, au for any other channel count)")
-      ->type_name("vst2|au");
+  render.add_option("--via", a.via, "the plug-in format (default vst2 for stereo; au for any other channel count, or vst3 "
+                 "where the Audio Unit module is not there)")
+      ->type_name("vst2|vst3|au");
   render.add_option("--plugin", a.plugin, "the plug-in library to load instead of the one found by searching")
       ->type_name("PATH");
   render.add_flag("-q,--quiet", a.quiet, "no progress bar and no summary line, only warnings and errors (--verbosity 1)");
@@ -254,7 +255,7 @@ void addRenderOptions(CLI::App& render, RenderArguments& a) {
 
 void addInfoOptions(CLI::App& info, InfoArguments& a) {
   info.add_option("FILES", a.files)->expected(0, -1)->group("");  // refused by name in run()
-  info.add_option("--via", a.via, "the plug-in format to describe (default vst2)")->type_name("vst2|au");
+  info.add_option("--via", a.via, "the plug-in format to describe (default vst2)")->type_name("vst2|vst3|au");
   info.add_option("--plugin", a.plugin, "the plug-in library to load instead of the one found by searching")
       ->type_name("PATH");
 }
@@ -350,7 +351,7 @@ int run(std::vector<std::string> arguments) {
   InfoArguments infoArguments;
   CLI::App* info = app.add_subcommand("info", "print the file it loaded and what a host sees of the plug-in");
   info->formatter(std::make_shared<HelpLayout>(
-      "Usage: ostrel info [--via vst2|au] [--plugin PATH]\n",
+      "Usage: ostrel info [--via vst2|vst3|au] [--plugin PATH]\n",
       "Prints the file it loaded and what a host sees of the plug-in: identity, channels, flags\n"
       "and every parameter."));
   addInfoOptions(*info, infoArguments);

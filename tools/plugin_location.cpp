@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/vst3/host/vst3_module.h"
 #include "tools/system_error_text.h"
 #include "tools/tool_error.h"
 
@@ -11,11 +12,10 @@ namespace ostrel::tool {
 
 namespace {
 
-constexpr PluginKind kVst2{"vst2", "VST 2 plug-in", "Ostrel.so", "OSTREL_VST2_PLUGIN", "../lib/vst", true};
-constexpr PluginKind kAudioUnit{"au", "Audio Unit", "OstrelAU.so", "OSTREL_AU_PLUGIN", "../lib/ostrel", false};
-
-// The build tree's folder, relative to the folder holding the executable.
-constexpr std::string_view kBuildFolder = "../plugins";
+constexpr PluginKind kVst2{"vst2", "VST 2 plug-in", "Ostrel.so", "OSTREL_VST2_PLUGIN", "../lib/vst", "../plugins", true};
+constexpr PluginKind kAudioUnit{"au", "Audio Unit", "OstrelAU.so", "OSTREL_AU_PLUGIN", "../lib/ostrel", "../plugins", false};
+constexpr PluginKind kVst3{"vst3", "VST 3 plug-in", "Ostrel.vst3/Contents/x86_64-linux/Ostrel.so", "OSTREL_VST3_PLUGIN",
+                           "../lib/vst3", "../plugins/vst3", false};
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -34,14 +34,14 @@ void addPathList(const std::string& list, std::vector<std::filesystem::path>& fo
 }  // namespace
 
 const PluginKind& pluginKind(PluginFormat format) {
-  return format == PluginFormat::kVst2 ? kVst2 : kAudioUnit;
+  return format == PluginFormat::kVst2 ? kVst2 : format == PluginFormat::kVst3 ? kVst3 : kAudioUnit;
 }
 
 std::vector<std::filesystem::path> pluginSearchFolders(PluginFormat format) {
   const PluginKind& kind = pluginKind(format);
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::vector<std::filesystem::path> folders{(executable.parent_path() / kBuildFolder).lexically_normal(),
+  std::vector<std::filesystem::path> folders{(executable.parent_path() / kind.buildFolder).lexically_normal(),
                                              (executable.parent_path() / kind.installFolder).lexically_normal()};
   if (!kind.inHostFolders) return folders;
   addPathList(environment("LXVST_PATH"), folders);
@@ -58,8 +58,10 @@ std::vector<std::filesystem::path> pluginSearchFolders(PluginFormat format) {
 std::filesystem::path locatePlugin(PluginFormat format,
                                    const std::optional<std::filesystem::path>& override) {
   const PluginKind& kind = pluginKind(format);
-  const auto mustExist = [&](const std::filesystem::path& path, const std::string& givenBy) {
+  const auto mustExist = [&](std::filesystem::path path, const std::string& givenBy) {
     std::error_code error;
+    if (format == PluginFormat::kVst3 && std::filesystem::is_directory(path, error))
+      path = vst3host::Vst3Module::modulePathIn(path.string());
     if (!std::filesystem::is_regular_file(path, error))
       throw ToolError("cannot load the " + std::string(kind.label) + " '" + path.string() +
                       "' (given by " + givenBy + "): " +

@@ -1,14 +1,16 @@
 #pragma once
 // Where the renderer finds the plug-in libraries it hosts. In order, the first match wins:
 //   1. the --plugin option;
-//   2. the environment variable OSTREL_VST2_PLUGIN or OSTREL_AU_PLUGIN;
+//   2. the environment variable OSTREL_VST2_PLUGIN, OSTREL_VST3_PLUGIN or OSTREL_AU_PLUGIN;
 //   3. beside the executable: ../plugins/ (the build tree, where build/linux/bin/ostrel sits
 //      beside build/linux/plugins/), then the install tree, PREFIX/lib/vst/ for the VST 2
-//      plug-in and PREFIX/lib/ostrel/ for the Audio Unit beside PREFIX/bin/ostrel: the
-//      plug-in built or installed together with this renderer;
+//      plug-in, PREFIX/lib/vst3/ for the VST 3 bundle and PREFIX/lib/ostrel/ for the Audio
+//      Unit beside PREFIX/bin/ostrel: the plug-in built or installed together with this renderer
+//      (the build tree keeps the VST 3 bundle in ../plugins/vst3/);
 //   4. for the VST 2 plug-in, where Linux hosts look: every folder of LXVST_PATH, then of
 //      VST_PATH (colon-separated), ~/.lxvst, ~/.vst, /usr/local/lib/vst, /usr/lib/vst.
 // A path given by option or environment must exist; the renderer does not then look further.
+// For the VST 3 plug-in it may name the bundle, whose module for this system is then taken.
 
 #include <filesystem>
 #include <optional>
@@ -17,14 +19,15 @@
 
 namespace ostrel::tool {
 
-enum class PluginFormat { kVst2, kAudioUnit };
+enum class PluginFormat { kVst2, kAudioUnit, kVst3 };
 
 struct PluginKind {
   std::string_view viaName;              // as --via spells it
   std::string_view label;                // in messages
-  std::string_view fileName;             // the built library
+  std::string_view fileName;             // the built library (for VST 3, the module in its bundle)
   std::string_view environmentVariable;  // overrides the search
   std::string_view installFolder;        // relative to the executable's folder
+  std::string_view buildFolder;          // the same in the build tree
   bool inHostFolders;                    // also searched where hosts look for VST 2 plug-ins
 };
 

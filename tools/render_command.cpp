@@ -21,6 +21,7 @@
 #include "tools/signal_meter.h"
 #include "tools/tool_error.h"
 #include "tools/vst2_host.h"
+#include "tools/vst3_host.h"
 
 namespace ostrel::tool {
 
@@ -41,13 +42,31 @@ bool needsChannelMask(const SoundMetadata& metadata, int channels) {
   return true;
 }
 
+// Whether the plug-in of this format can be found where the renderer looks unasked.
+bool pluginFound(PluginFormat format) {
+  try {
+    locatePlugin(format, std::nullopt);
+    return true;
+  } catch (const ToolError&) {
+    return false;
+  }
+}
+
+// Other channel counts than two go through the Audio Unit module, or, where it is not built or
+// installed (and no --plugin names it), through the VST 3 plug-in's mono bus.
 PluginFormat choosePluginFormat(const RenderOptions& options, int channels) {
-  const PluginFormat via =
-      options.via.value_or(channels == 2 ? PluginFormat::kVst2 : PluginFormat::kAudioUnit);
+  const PluginFormat via = options.via.value_or(
+      channels == 2                                             ? PluginFormat::kVst2
+      : options.plugin || pluginFound(PluginFormat::kAudioUnit) ? PluginFormat::kAudioUnit
+                                                                : PluginFormat::kVst3);
   if (via == PluginFormat::kVst2 && channels != 2)
     throw ToolError("the VST 2 plug-in is stereo only, and the input has " +
                     std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
-                    " (leave out --via vst2, or use --via au)");
+                    " (leave out --via vst2, or use --via au or --via vst3)");
+  if (via == PluginFormat::kVst3 && channels != 2 && options.precision == Precision::kDouble)
+    throw ToolError("--precision double: the VST 3 plug-in's mono bus, which serves " +
+                    std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                    ", has only a single-precision path");
   if (via == PluginFormat::kAudioUnit && options.precision == Precision::kDouble)
     throw ToolError("--precision double: the Audio Unit has only a single-precision path");
   return via;
@@ -55,8 +74,12 @@ PluginFormat choosePluginFormat(const RenderOptions& options, int channels) {
 
 std::unique_ptr<EffectHost> openInstance(PluginFormat via, const PluginLibrary& library,
                                          const HostSettings& settings) {
-  return via == PluginFormat::kVst2 ? openVst2Instance(library, settings)
-                                    : openAudioUnitInstance(library, settings);
+  switch (via) {
+    case PluginFormat::kVst2: return openVst2Instance(library, settings);
+    case PluginFormat::kVst3: return openVst3Instance(vst3BundleOf(library.path()), settings);
+    case PluginFormat::kAudioUnit: break;
+  }
+  return openAudioUnitInstance(library, settings);
 }
 
 // Planar buffers for the plug-in and the pointer arrays that a processing call takes.
