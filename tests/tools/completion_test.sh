@@ -42,8 +42,8 @@ render --ty|--type
 render take.wav --type op|opus
 render --format pcm|pcm16 pcm24 pcm32 pcm8
 render --precision |double single
-render --via |au vst2
-info --via |au vst2
+render --via |au vst2 vst3
+info --via |au vst2 vst3
 render --block |
 render -C |
 render --comp|--compression
