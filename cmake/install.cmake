@@ -7,8 +7,10 @@
 #   PREFIX/share/bash-completion/completions/ostrel   its bash completion
 #   OSTREL_VST2_INSTALL_DIR/Ostrel.so the VST 2 plug-in, where hosts look: PREFIX/lib/vst
 #   PREFIX/lib/ostrel/OstrelAU.so     the Audio Unit module, loaded by no Linux host but ostrel
-#   PREFIX/share/doc/ostrel/          the read-me
+#   PREFIX/share/doc/ostrel/          the read-me, the licence and notices as a Debian copyright
+#                                     file, and the changelog as changelog.gz
 #   PREFIX/lib/lv2/Ostrel.lv2/        the LV2 bundle, whose rules are in lv2/CMakeLists.txt
+#   PREFIX/lib/ladspa/ostrel.so       the LADSPA plug-in, whose rule is in ladspa/CMakeLists.txt
 #   OSTREL_CLAP_INSTALL_DIR/Ostrel.clap the CLAP plug-in, where hosts look: PREFIX/lib/clap
 #                                     (for one user, ~/.clap)
 # The renderer finds the plug-ins installed with it (see tools/plugin_location.h).
@@ -21,7 +23,13 @@
 #
 # Windows (the zip): Ostrel64.dll or Ostrel32.dll, the CLAP plug-in as CLAP-64bit/Ostrel.clap
 # or CLAP-32bit/Ostrel.clap, and from the 64-bit tree the read-me that says where hosts look
-# (%COMMONPROGRAMFILES%\CLAP for CLAP).
+# (%COMMONPROGRAMFILES%\CLAP for CLAP) and LICENSE.txt, the licence and the notices of the
+# third-party code the DLLs contain (cmake/notices.cmake), both with Windows' line ends.
+
+# Every binary a package may hold; the notices name the third-party code of those this tree
+# builds.
+set(OSTREL_PACKAGED_TARGETS ostrel ostrel_vst2 ostrel_vst3 ostrel_clap ostrel_lv2 ostrel_ladspa
+  ostrel_au)
 
 if(WIN32)
   if(TARGET ostrel_vst2)
@@ -36,7 +44,11 @@ if(WIN32)
     install(TARGETS ostrel_clap LIBRARY DESTINATION ${clap_folder} RUNTIME DESTINATION ${clap_folder})
   endif()
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt DESTINATION . RENAME README.txt)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows-readme.txt.in
+      ${CMAKE_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+    ostrel_write_notices(${CMAKE_BINARY_DIR}/package/LICENSE.txt CRLF ${OSTREL_PACKAGED_TARGETS})
+    install(FILES ${CMAKE_BINARY_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt
+      DESTINATION .)
   endif()
   return()
 endif()
@@ -78,4 +90,15 @@ if(TARGET ostrel_clap)
   install(TARGETS ostrel_clap LIBRARY DESTINATION ${OSTREL_CLAP_INSTALL_DIR}
     BUNDLE DESTINATION ${OSTREL_CLAP_INSTALL_DIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/ostrel)
+# The licence and notices and the changelog, where Debian keeps them; the changelog compressed
+# as Debian asks, without a time stamp, so that the same sources give the same package.
+set(_doc ${CMAKE_BINARY_DIR}/package/doc)
+ostrel_write_debian_copyright(${_doc}/copyright ${OSTREL_PACKAGED_TARGETS})
+ostrel_write_debian_changelog(${_doc}/changelog)
+execute_process(COMMAND gzip -9 -n -c ${_doc}/changelog OUTPUT_FILE ${_doc}/changelog.gz
+  RESULT_VARIABLE _gzip)
+if(NOT _gzip EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress ${_doc}/changelog")
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${_doc}/copyright ${_doc}/changelog.gz
+  DESTINATION share/doc/ostrel)

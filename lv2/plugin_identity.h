@@ -14,6 +14,8 @@ namespace ostrel::lv2 {
 inline constexpr char kPluginUri[] = "urn:tidewright:ostrel";  // the descriptor needs a C string
 inline constexpr std::string_view kPluginName = "Ostrel";
 inline constexpr std::string_view kMakerName = "tidewright";
+// The project's licence, MIT (LICENSE), by the URI LV2 plug-ins commonly give for it.
+inline constexpr std::string_view kLicenseUri = "http://opensource.org/licenses/mit";
 inline constexpr std::string_view kBinaryName = "ostrel.so";
 inline constexpr std::string_view kPluginTurtleName = "ostrel.ttl";
 

@@ -73,6 +73,7 @@ std::string pluginTurtle(const Lv2Version& version) {
       << "\t\tlv2:DistortionPlugin ,\n"
       << "\t\tdoap:Project ;\n"
       << "\tdoap:name \"" << kPluginName << "\" ;\n"
+      << "\tdoap:license <" << kLicenseUri << "> ;\n"
       << "\tdoap:maintainer [\n"
       << "\t\tfoaf:name \"" << kMakerName << "\"\n"
       << "\t] ;\n"

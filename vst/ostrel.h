@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/version.h"
 #include "core/coefficient_cache.h"
 #include "core/parameters.h"
 #include "core/stereo_processor.h"
@@ -21,7 +22,7 @@
 namespace ostrel {
 
 inline constexpr std::int32_t kUniqueId = vst2::fourCharCode("ostl");
-inline constexpr std::int32_t kVendorVersion = 1000;
+inline constexpr std::int32_t kVendorVersion = kVst2VendorVersion;  // from the project's version
 inline constexpr char kEffectName[] = "Ostrel";
 inline constexpr char kVendorName[] = "tidewright";
 inline constexpr char kProductName[] = "tidewright Ostrel";

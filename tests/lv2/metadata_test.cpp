@@ -61,6 +61,14 @@ TEST(Metadata, IdentityClassVersionAndFeatures) {
   };
   EXPECT_EQ(200, version("minorVersion"));
   EXPECT_EQ(0, version("microVersion"));
+
+  // The licence, as hosts and package tools read it.
+  LilvNode* license = world().uri("http://usefulinc.com/ns/doap#license");
+  LilvNode* value = lilv_world_get(world().get(), lilv_plugin_get_uri(p), license, nullptr);
+  ASSERT_NE(nullptr, value);
+  EXPECT_STREQ("http://opensource.org/licenses/mit", lilv_node_as_uri(value));
+  lilv_node_free(value);
+  lilv_node_free(license);
 }
 
 // Two audio inputs and outputs, the four parameters with the table's names, range 0..1 and
