@@ -29,16 +29,16 @@ values=(0.3 0.5 0.6 0.7)
   --output "${values[3]}" -q
 
 # -R: sox's repeatable mode; -D: no dither, which would add sox's own noise.
-sox -R -D "$work/demo.wav" -e signed -b 32 "$work/sox.wav" ladspa ostrel "${values[@]}"
-sox -R -D "$work/vst2.wav" -e signed -b 32 "$work/vst2-as-sox.wav"
+sox -V1 -R -D "$work/demo.wav" -e signed -b 32 "$work/sox.wav" ladspa ostrel "${values[@]}"
+sox -V1 -R -D "$work/vst2.wav" -e signed -b 32 "$work/vst2-as-sox.wav"
 cmp -s "$work/sox.wav" "$work/vst2-as-sox.wav" || fail "sox's render differs from the VST 2 plug-in's"
-cmp -s "$work/sox.wav" <(sox -R -D "$work/demo.wav" -e signed -b 32 -t wav -) &&
+cmp -s "$work/sox.wav" <(sox -V1 -R -D "$work/demo.wav" -e signed -b 32 -t wav -) &&
   fail "sox's render is the input"
 
 applyplugin "$work/demo.wav" "$work/applyplugin.wav" ostrel.so ostrel "${values[@]}" >/dev/null
 # The largest difference from the VST 2 render, in steps of 16 bits ("Maximum difference" is
 # sox's figure for the two files' difference, in full scale).
-sox -R -D -m -v 1 "$work/applyplugin.wav" -v -1 "$work/vst2.wav" -n stat 2>"$work/difference.txt"
+sox -V1 -R -D -m -v 1 "$work/applyplugin.wav" -v -1 "$work/vst2.wav" -n stat 2>"$work/difference.txt"
 steps=$(awk '/Maximum amplitude/ { a = $3 } /Minimum amplitude/ { b = -$3 }
   END { m = a > b ? a : b; printf "%.0f", m * 32768 }' "$work/difference.txt")
 [ "$steps" -le 1 ] || fail "applyplugin's render differs from the VST 2 plug-in's by $steps steps"
