@@ -83,9 +83,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Audacity, ffmpeg) and VST 2, and ostrel, a command-line renderer that runs\n"
   "audio files of any channel count through it, with automation.")
 
-# CPack's deb generator adds postinst and postrm scripts that run ldconfig whenever a shared
-# object lies in a folder under /usr/lib. Plug-ins are no libraries on the linker's path, so the
-# calls do nothing (and Debian runs ldconfig from a trigger anyway); the script below takes the
-# two scripts out of the package again.
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_without_ldconfig.cmake)
+# What CPack's deb generator cannot be told is done after it (cmake/deb_finish.cmake): the
+# ldconfig calls it adds for plug-ins taken out, lintian's overrides put in.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_finish.cmake)
+set(CPACK_OSTREL_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides)
 include(CPack)

@@ -34,7 +34,7 @@ for file in ./usr/bin/ostrel ./usr/lib/vst/Ostrel.so ./usr/lib/ostrel/OstrelAU.s
 done
 dpkg-deb -f "$deb" Depends | grep -q libsndfile1 || fail "the package does not depend on libsndfile1"
 provides=$(dpkg-deb -f "$deb" Provides)
-for name in lv2-plugin ladspa-plugin vst-plugin; do
+for name in lv2-plugin ladspa-plugin vst-plugin vst3-plugin clap-plugin; do
   grep -qw -- "$name" <<<"$provides" || fail "the package does not provide $name (it provides: $provides)"
 done
 
@@ -47,14 +47,10 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ostrel/changelog.gz | g
   head -n 1 | grep -qF "ostrel ($version)" || fail "the changelog's newest entry is not $version"
 
 # lintian, as a packager runs it: no error and no warning, and none of the hardening tags
-# (lintian shows those as information only). The renderer's manual page comes
-# with its own change; until the tree installs one, lintian's no-manual-page is the one warning
-# let through.
+# (lintian shows those as information only). The package's own overrides
+# (cmake/lintian-overrides) each give their reason.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
 lintian --pedantic --display-info --no-tag-display-limit "$deb" >"$tmp/lintian.txt" 2>/dev/null || true
-if ! grep -qx './usr/share/man/man1/ostrel.1.gz' <<<"$contents"; then
-  sed -i '/^W: ostrel: no-manual-page \[usr\/bin\/ostrel\]$/d' "$tmp/lintian.txt"
-fi
 if grep -E '^(E|W):|: hardening-' "$tmp/lintian.txt" >&2; then
   fail "lintian --pedantic finds the errors, warnings and hardening gaps above"
 fi
