@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Apple's AudioUnitSDK, compiled from where it lies (the project copies none of its files):
 # OSTREL_AUDIOUNITSDK_DIR, or else the first that exists of ../shared/third_party/AudioUnitSDK-1.4.0
 # beside this checkout and, when this checkout is a clone of a local repository, beside that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The CLAP headers (C, header only), and for the tests clap-helpers (C++, header only), used from
 # where they lie: OSTREL_CLAP_DIR and OSTREL_CLAP_HELPERS_DIR, or else the folders
 # shared/third_party/clap-1.2.10 and shared/third_party/clap-helpers found beside this checkout

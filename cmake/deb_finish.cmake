@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack after it has written the .deb (see cmake/packaging.cmake), for what CPack's deb
 # generator cannot be told:
 # - it adds postinst and postrm scripts that run ldconfig whenever a shared object lies in a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, and so what the release packages hold (CPack packages every
 # install rule of the tree).
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the two Windows cross-builds share; each toolchain file sets OSTREL_MINGW_TRIPLE and the
 # processor, then includes this. The compilers are the variant with POSIX threads: GoogleTest
 # needs std::mutex, which the win32-thread variant of GCC 12 lacks.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The licence and notices every binary package carries, written from one list: the third-party
 # code compiled into Ostrel's binaries, an entry each, with the targets that contain it. A
 # package's notices name what its own binaries contain and nothing else:

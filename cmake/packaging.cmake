@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Release packages, made by scripts/package.sh with CPack from the install rules of the tree
 # (cmake/install.cmake and each format's own folder, vst3/ and ladspa/ among them):
 #   ostrel_<version>_amd64.deb       from the Linux tree, installing under /usr

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Limits what a plug-in module exports to its entry points, in its linker's own terms: on ELF a
 # version script (GNU ld's, which lld and gold read too) that makes every other symbol local,
 # the SDK's and the core's included, and --no-undefined; on Mach-O an exported-symbols list, in

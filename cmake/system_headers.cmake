@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A plug-in format whose headers come from the system (LV2, LADSPA) is built where they are.
 # OSTREL_<NAME> is AUTO (build it where the headers are found, else say in one line that it is
 # skipped: a Mac has neither), ON (the headers must be found: the Linux CI asks this, so a

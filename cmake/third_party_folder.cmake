@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Third-party code is used from where it lies, never copied into the project: a folder under
 # shared/third_party beside this checkout or, when this checkout is a clone of a local repository,
 # beside that repository (scripts/install-deps.sh clones what is missing there).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The release version is set in one place, project(VERSION) in CMakeLists.txt. Every form a
 # format asks for is derived here, and common/version.h hands them to the code:
 #   OSTREL_VST2_VENDOR_VERSION  a decimal number, MAJOR MINOR PP: 1.0.0 is 1000, 1.2.3 is 1203

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Windows DLL's version resource (VERSIONINFO), compiled by MinGW's windres:
 #   ostrel_add_windows_version(TARGET FORMAT FILE_NAME)
 # gives TARGET the product, company, version, copyright and a file description naming the format

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the plug-ins and the benchmarks (Release, OSTREL_BUILD_BENCH=ON) in build/bench and
 # runs them: ns per frame of processReplacing, processDoubleReplacing and the Audio Unit
 # kernel through the built modules, the swh Decimator and a copy loop in the same run, then the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Steinberg's VST 3 validator and moduleinfotool from the SDK beside the checkout
 # (../shared/third_party/vst3sdk-3.7.14, or the same beside the repository this is a clone of),
 # by path: nothing of the SDK enters the repository or a plug-in. The build stays in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads a callgrind profile and prints the instructions per call of the calls from the bench
 # program into the plug-in, of the calls into the core's block function, and the difference:
 # the work around the block. Callers set `plugin` (a pattern for the plug-in's file name) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Counts, with callgrind, the instructions of a one-frame processing call of the built VST 2
 # plug-in in both precisions: in all, in the core's block function, and around it (the entry,
 # the shell and the core's dispatch). Instruction counts do not drift with the machine's load,

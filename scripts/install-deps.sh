@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package that the build, the tests, the benchmarks and the release packages
 # use, if any is missing (CPack's deb generator needs dpkg-dev and file; the zip check, unzip; the
 # CLAP test of what a real host lists, Qtractor's plug-in scanner; the manual page and completion

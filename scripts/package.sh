@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release packages into out/packages/ (or the folder given as the first argument):
 #   ostrel_<version>_amd64.deb     the renderer, the VST 2 plug-in in /usr/lib/vst, the VST 3
 #                                  bundle in /usr/lib/vst3, the LV2 bundle in /usr/lib/lv2, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's first command: installs whatever Debian packages are missing, builds the Linux
 # tree, renders the built-in demo signal through the VST 2 plug-in with the renderer and
 # prints the path of the file it wrote (the last line of its output).

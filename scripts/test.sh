@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything from scratch and runs every test: the Linux build, the same under the
 # sanitizers, the concurrency test under ThreadSanitizer, the core with its lanes as plain
 # doubles, then the two Windows builds under wine, and last the release packages from those trees.

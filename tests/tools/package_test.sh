@@ -51,7 +51,10 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/ostrel/changelog.gz | g
 # (cmake/lintian-overrides) each give their reason.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
 lintian --pedantic --display-info --no-tag-display-limit "$deb" >"$tmp/lintian.txt" 2>/dev/null || true
-if grep -E '^(E|W):|: hardening-' "$tmp/lintian.txt" >&2; then
+# A sanitizer build (OSTREL_SANITIZER_BUILD=1) is built without the checked calls on purpose.
+reported='^(E|W):|: hardening-'
+if [ "${OSTREL_SANITIZER_BUILD:-0}" = 1 ]; then reported='^(E|W):'; fi
+if grep -E "$reported" "$tmp/lintian.txt" >&2; then
   fail "lintian --pedantic finds the errors, warnings and hardening gaps above"
 fi
 
