@@ -37,7 +37,12 @@ target_compile_features(audio_unit_sdk PUBLIC cxx_std_23)
 target_link_libraries(audio_unit_sdk PRIVATE ostrel_build_flags)
 # Apple's sources carry clang's pragmas, marks and attributes.
 target_compile_options(audio_unit_sdk PRIVATE -Wno-unknown-pragmas -Wno-attributes)
-if(APPLE)
+# On a Mac the SDK builds on Apple's frameworks, for the component that ships. OSTREL_AU_STANDINS
+# builds it on our stand-ins there too, as everywhere else: the Audio Unit's tests need that
+# build, since their host hands the unit the stand-ins' objects (the workflow runs them so).
+option(OSTREL_AU_STANDINS
+  "macOS: build the Audio Unit on the framework stand-ins, as its tests load it, not as it ships" OFF)
+if(APPLE AND NOT OSTREL_AU_STANDINS)
   target_link_libraries(audio_unit_sdk PUBLIC
     "-framework AudioToolbox" "-framework CoreAudio" "-framework CoreFoundation")
 else()

@@ -70,13 +70,15 @@ if(TARGET ostrel_vst2)
 endif()
 option(OSTREL_AU_SYSTEM_INSTALL
   "macOS: install the Audio Unit for every user (/Library/...) rather than for this one (~/Library/...)" OFF)
-if(TARGET ostrel_au AND APPLE)
+if(TARGET ostrel_au AND APPLE AND NOT OSTREL_AU_STANDINS)
   if(OSTREL_AU_SYSTEM_INSTALL)
     set(au_install_dir /Library/Audio/Plug-Ins/Components)
   else()
     set(au_install_dir $ENV{HOME}/Library/Audio/Plug-Ins/Components)
   endif()
-  install(TARGETS ostrel_au LIBRARY DESTINATION ${au_install_dir})
+  # Its own component, so that `cmake --install build --component audio_unit` installs the
+  # component alone after building only it.
+  install(TARGETS ostrel_au LIBRARY DESTINATION ${au_install_dir} COMPONENT audio_unit)
 elseif(TARGET ostrel_au)
   install(TARGETS ostrel_au LIBRARY DESTINATION lib/ostrel)
 endif()

@@ -10,3 +10,12 @@
 
 // The SDK logs its errors through os_log, which is macOS only.
 #define AUSDK_NO_LOGGING 1
+
+// The SDK's optional parts stay out, as off macOS: on a Mac that builds the unit on the
+// stand-ins (OSTREL_AU_STANDINS), the real CoreMIDI and AudioToolbox headers would otherwise be
+// found, and would bring Apple's CoreFoundation in beside ours.
+#define AUSDK_HAVE_MACH_TIME 0
+#define AUSDK_HAVE_MIDI 0
+#define AUSDK_HAVE_MIDI2 0
+#define AUSDK_HAVE_MUSIC_DEVICE 0
+#define AUSDK_HAVE_IO_UNITS 0
