@@ -115,5 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ProgressCase{"TooNarrowForABar", 24, "100%  0:00:0[0-9], 0:00:0.*"}),
     [](const testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
 
+// Raw samples through a pipe have no length to show a fraction of: the bar shows the time taken
+// and the audio done instead.
+TEST(ShowProgress, AnUnknownLengthShowsTheAudioDone) {
+  if (*kVst2PluginPath == '\0') GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
+  const std::string samples(48000 * 2 * 2, '\0');  // a second of 16-bit stereo silence
+  const RunResult run = runOstrelThroughPipes({"render", "-", "-", "--in-type", "raw", "--in-rate", "48000", "--in-channels",
+                                               "2", "--in-format", "pcm16", "--type", "raw", "--format", "pcm16", "-S"},
+                                              samples);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.size(), samples.size());
+  const std::vector<std::string> lines = barLines(run.err);
+  ASSERT_GE(lines.size(), 2u) << run.err;
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("0:00:0[0-9], 0:00:01 of audio done *"))) << lines.back();
+}
+
 }  // namespace
 }  // namespace ostrel::test
