@@ -4,6 +4,7 @@
 
 #include <ladspa.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,10 @@ class Instance {
   // Connects every port to the host's buffers and control values.
   void connectAll();
   const std::vector<float>& output(int channel) const { return buffers_[outputBuffer(channel)]; }
+  void fillOutputs(float value) {
+    std::fill(buffers_[outputBuffer(0)].begin(), buffers_[outputBuffer(0)].end(), value);
+    std::fill(buffers_[outputBuffer(1)].begin(), buffers_[outputBuffer(1)].end(), value);
+  }
 
  private:
   std::size_t outputBuffer(int channel) const {
