@@ -36,13 +36,15 @@ UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-fai
 # About a minute each of the VST 2 dispatcher fuzz driver and the Audio Unit fuzz driver under
 # the sanitizers, four runs side by side: for each a fixed seed, and a fresh one that it prints
 # (a failure prints how to repeat it); beside them half a minute of the CLAP fuzz driver on a
-# fresh seed.
+# fresh seed, and half a minute of the VST 3 fuzz driver on a fresh seed.
 build/sanitize/tests/reliability/vst2_fuzz --seed 20261222 --seconds 30 &
 fixed_seed_run=$!
 build/sanitize/tests/reliability/au_fuzz --seed 5 --seconds 30 &
 audio_unit_run=$!
 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/clap_fuzz --seconds 30 &
 clap_run=$!
+UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/vst3_fuzz --seconds 30 &
+vst3_run=$!
 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/au_fuzz --seconds 30 &
 audio_unit_fresh_run=$!
 UBSAN_OPTIONS=print_stacktrace=1 build/sanitize/tests/reliability/vst2_fuzz --seconds 30
@@ -50,6 +52,7 @@ wait "$fixed_seed_run"
 wait "$audio_unit_run"
 wait "$audio_unit_fresh_run"
 wait "$clap_run"
+wait "$vst3_run"
 
 # ThreadSanitizer sees only what is built with it: the plug-in and the test whose host threads
 # race its audio thread. Repeated, for more interleavings; any report fails the run.
@@ -57,10 +60,13 @@ tsan=-fsanitize=thread
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_TOOLS=OFF \
   -DCMAKE_C_FLAGS="$tsan" -DCMAKE_CXX_FLAGS="$tsan" -DCMAKE_EXE_LINKER_FLAGS="$tsan" \
   -DCMAKE_SHARED_LINKER_FLAGS="$tsan" -DCMAKE_MODULE_LINKER_FLAGS="$tsan"
-cmake --build build/tsan -j "$jobs" --target host_concurrency_tests clap_concurrency_tests
+cmake --build build/tsan -j "$jobs" --target host_concurrency_tests clap_concurrency_tests \
+  vst3_concurrency_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/host_concurrency_tests --gtest_repeat=20 \
   --gtest_brief=1
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/clap_concurrency_tests --gtest_repeat=20 \
+  --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/reliability/vst3_concurrency_tests --gtest_repeat=20 \
   --gtest_brief=1
 
 # The core and its tests again with the lanes as plain doubles, the form an arm64 machine builds
