@@ -19,6 +19,9 @@ build files:
   macOS C library here, against the stand-ins, libc++'s headers and the C library headers of
   that architecture.
 
+A third configure is the tree a Mac runs the Audio Unit's tests in (OSTREL_AU_STANDINS, arm64
+alone): it must configure, build the stand-ins, and its sources compile the same way.
+
 Exits non-zero if any check fails; every failure is printed. Extra -D arguments after the options
 go to both configures."""
 
@@ -137,6 +140,55 @@ def syntax_command(words, arch, source):
             [source])
 
 
+def syntax_check(source, build, commands, name, report, jobs):
+    """Every source of SYNTAX_DIRS compiled -fsyntax-only for each architecture it builds for."""
+    jobs_list = []
+    for c in commands:
+        if not any(d in c["file"] for d in SYNTAX_DIRS):
+            continue
+        words = shlex.split(c["command"])
+        for arch in architectures(words):
+            jobs_list.append((c["file"], arch, syntax_command(words, arch, c["file"]), c["directory"]))
+
+    def compile_one(job):
+        file, arch, cmd, cwd = job
+        run = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
+        return file, arch, run.returncode, run.stderr
+
+    failed = []
+    warnings = set()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for file, arch, rc, err in pool.map(compile_one, jobs_list):
+            if rc != 0:
+                failed.append((file, arch, err))
+            warnings.update(f"{arch} {l}" for l in err.splitlines() if "warning:" in l)
+    counts = {a: sum(1 for j in jobs_list if j[1] == a) for a in ("x86_64", "arm64")}
+    report.check(jobs_list and not failed,
+                 f"{name}: {len(jobs_list)} compiles (x86_64 {counts['x86_64']}, arm64 "
+                 f"{counts['arm64']}) pass -fsyntax-only")
+    for w in sorted(warnings)[:8]:
+        print(f"        (warning) {w}")
+    for file, arch, err in failed[:6]:
+        first = [l for l in err.splitlines() if "error" in l][:3]
+        print(f"        {arch} {os.path.relpath(file, source)}: " + " | ".join(first))
+
+
+def check_standins(source, build_root, extra, report, jobs):
+    """The tree a Mac runs the Audio Unit's tests in: the unit on the stand-ins, one slice."""
+    build = os.path.join(build_root, "arm64-standins")
+    print(f"== an Apple Silicon Mac building the Audio Unit on the stand-ins, in {build}")
+    status, output = configure(source, build, "arm64", extra + [
+        "-DOSTREL_AU_STANDINS=ON", "-DOSTREL_OSX_ARCHITECTURES=arm64"])
+    if not report.check(status == 0, "stand-ins: configure succeeds"):
+        print("\n".join("        " + l for l in output.strip().splitlines()[-8:]))
+        return
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        commands = json.load(f)
+    report.check(any("/platform/macos/CoreFoundation/" in c["file"] for c in commands),
+                 "stand-ins: the framework stand-ins are built")
+    syntax_check(source, build, commands, "stand-ins", report, jobs)
+
+
 def check_mac(source, build_root, mac, extra, report, jobs):
     build = os.path.join(build_root, mac)
     print(f"== a {'Apple Silicon' if mac == 'arm64' else 'Intel'} Mac ({mac}), in {build}")
@@ -194,35 +246,7 @@ def check_mac(source, build_root, mac, extra, report, jobs):
                            r'FILES "\S*/Ostrel\.component"', install) is not None,
                  f"{mac}: cmake --install puts Ostrel.component in ~/Library/Audio/Plug-Ins/Components")
 
-    jobs_list = []
-    for c in commands:
-        if not any(d in c["file"] for d in SYNTAX_DIRS):
-            continue
-        words = shlex.split(c["command"])
-        for arch in architectures(words):
-            jobs_list.append((c["file"], arch, syntax_command(words, arch, c["file"]), c["directory"]))
-
-    def compile_one(job):
-        file, arch, cmd, cwd = job
-        run = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
-        return file, arch, run.returncode, run.stderr
-
-    failed = []
-    warnings = set()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        for file, arch, rc, err in pool.map(compile_one, jobs_list):
-            if rc != 0:
-                failed.append((file, arch, err))
-            warnings.update(f"{arch} {l}" for l in err.splitlines() if "warning:" in l)
-    counts = {a: sum(1 for j in jobs_list if j[1] == a) for a in ("x86_64", "arm64")}
-    report.check(jobs_list and not failed,
-                 f"{mac}: {len(jobs_list)} compiles (x86_64 {counts['x86_64']}, arm64 "
-                 f"{counts['arm64']}) pass -fsyntax-only")
-    for w in sorted(warnings)[:8]:
-        print(f"        (warning) {w}")
-    for file, arch, err in failed[:6]:
-        first = [l for l in err.splitlines() if "error" in l][:3]
-        print(f"        {arch} {os.path.relpath(file, source)}: " + " | ".join(first))
+    syntax_check(source, build, commands, mac, report, jobs)
 
 
 def main():
@@ -240,6 +264,7 @@ def main():
     report = Report()
     for mac in MACS:
         check_mac(source, build_root, mac, extra, report, args.jobs)
+    check_standins(source, build_root, extra, report, args.jobs)
     if report.failures:
         print(f"{len(report.failures)} check(s) failed")
         return 1

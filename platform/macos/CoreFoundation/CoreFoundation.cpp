@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
@@ -11,7 +12,9 @@
 // The created objects: each type's record follows the common header.
 struct __CFNumber {
   CFRuntimeBase base;
-  SInt64 value;
+  bool isFloat;
+  SInt64 integer;  // when not isFloat
+  Float64 real;    // when isFloat
 };
 struct __CFData {
   CFRuntimeBase base;
@@ -19,7 +22,9 @@ struct __CFData {
 };
 struct __CFDictionary {
   CFRuntimeBase base;
-  std::vector<std::pair<CFTypeRef, CFTypeRef>> entries;  // both retained
+  std::vector<std::pair<const void*, const void*>> entries;
+  bool cfKeys;    // keys retained and compared with CFEqual; else neither
+  bool cfValues;  // values retained
 };
 struct __CFArray {
   CFRuntimeBase base;
@@ -40,6 +45,20 @@ const CFRuntimeBase* header(CFTypeRef object) {
 
 bool isOfType(CFTypeRef object, CFTypeID type) {
   return object != nullptr && static_cast<const CFRuntimeBase*>(object)->typeID == type;
+}
+
+bool sameKey(CFDictionaryRef d, const void* stored, const void* key) {
+  return d->cfKeys ? CFEqual(stored, key) : stored == key;
+}
+
+void retainEntry(CFDictionaryRef d, const void* key, const void* value) {
+  if (d->cfKeys) CFRetain(key);
+  if (d->cfValues) CFRetain(value);
+}
+
+void releaseEntry(CFDictionaryRef d, const void* key, const void* value) {
+  if (d->cfKeys) CFRelease(key);
+  if (d->cfValues) CFRelease(value);
 }
 
 template <class Record, class... Fields>
@@ -67,10 +86,7 @@ void destroy(CFTypeRef object) noexcept {
       break;
     case __kCFDictionaryTypeID: {
       auto* d = static_cast<const __CFDictionary*>(object);
-      for (const auto& [key, value] : d->entries) {
-        CFRelease(key);
-        CFRelease(value);
-      }
+      for (const auto& [key, value] : d->entries) releaseEntry(d, key, value);
       delete d;
       break;
     }
@@ -93,6 +109,48 @@ CFStringRef createString(const char* text, std::size_t length) noexcept {
   auto* s = create<__CFString>(__kCFStringTypeID, copy, static_cast<CFIndex>(length));
   if (s == nullptr) delete[] copy;
   return s;
+}
+
+// Numbers compare by value, whatever types made them: an integer equals a floating-point value
+// that is exactly it.
+bool numbersEqual(CFNumberRef x, CFNumberRef y) {
+  if (!x->isFloat && !y->isFloat) return x->integer == y->integer;
+  if (x->isFloat && y->isFloat) return x->real == y->real;
+  const CFNumberRef integer = x->isFloat ? y : x;
+  const Float64 real = x->isFloat ? x->real : y->real;
+  constexpr Float64 kTwoTo63 = 9223372036854775808.0;
+  return real >= -kTwoTo63 && real < kTwoTo63 && real == static_cast<Float64>(static_cast<SInt64>(real)) &&
+         static_cast<SInt64>(real) == integer->integer;
+}
+
+// An integer number's value in an integer type of `bytes` bytes: truncated to its width, and
+// whether it fits.
+template <class Int>
+Boolean storeInteger(SInt64 value, void* valuePtr) {
+  const auto v = static_cast<Int>(value);
+  std::memcpy(valuePtr, &v, sizeof v);
+  return static_cast<SInt64>(v) == value;
+}
+
+// A floating-point value in an integer type: truncated toward zero and held within the type
+// (NaN gives 0), and whether that is the value itself.
+template <class Int>
+Boolean storeRealAsInteger(Float64 real, void* valuePtr) {
+  static_assert(std::numeric_limits<Int>::is_signed);
+  constexpr auto lowest = static_cast<Float64>(std::numeric_limits<Int>::min());
+  constexpr Float64 above = -lowest;  // the first value past the range: a power of two, exact
+  Int v = 0;
+  if (real != real) {
+    v = 0;
+  } else if (real < lowest) {
+    v = std::numeric_limits<Int>::min();
+  } else if (real >= above) {
+    v = std::numeric_limits<Int>::max();
+  } else {
+    v = static_cast<Int>(real);
+  }
+  std::memcpy(valuePtr, &v, sizeof v);
+  return real == real && real >= lowest && real < above && static_cast<Float64>(v) == real;
 }
 
 }  // namespace
@@ -131,7 +189,7 @@ Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2) noexcept {
              std::memcmp(x->text, y->text, static_cast<std::size_t>(x->byteLength)) == 0;
     }
     case __kCFNumberTypeID:
-      return static_cast<CFNumberRef>(cf1)->value == static_cast<CFNumberRef>(cf2)->value;
+      return numbersEqual(static_cast<CFNumberRef>(cf1), static_cast<CFNumberRef>(cf2));
     case __kCFDataTypeID:
       return static_cast<CFDataRef>(cf1)->bytes == static_cast<CFDataRef>(cf2)->bytes;
     default:
@@ -148,7 +206,7 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr,
   return createString(cStr, std::strlen(cStr));
 }
 
-CFStringRef CFStringCreateWithFormat(CFAllocatorRef, CFTypeRef, CFStringRef format, ...) noexcept {
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef, CFDictionaryRef, CFStringRef format, ...) noexcept {
   if (!isOfType(format, __kCFStringTypeID)) return nullptr;
   std::va_list arguments;
   va_start(arguments, format);
@@ -195,31 +253,95 @@ CFIndex CFStringGetLength(CFStringRef theString) noexcept {
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) noexcept {
   if (valuePtr == nullptr) return nullptr;
-  SInt64 value = 0;
-  if (theType == kCFNumberSInt32Type) {
-    SInt32 v;
+  const auto integer = [&](auto v) {
     std::memcpy(&v, valuePtr, sizeof v);
-    value = v;
-  } else if (theType == kCFNumberSInt64Type) {
-    std::memcpy(&value, valuePtr, sizeof value);
-  } else {
-    return nullptr;
+    return create<__CFNumber>(__kCFNumberTypeID, false, static_cast<SInt64>(v), Float64{0});
+  };
+  const auto real = [&](auto v) {
+    std::memcpy(&v, valuePtr, sizeof v);
+    return create<__CFNumber>(__kCFNumberTypeID, true, SInt64{0}, static_cast<Float64>(v));
+  };
+  switch (theType) {
+    case kCFNumberSInt8Type:
+    case kCFNumberCharType:
+      return integer(SInt8{});
+    case kCFNumberSInt16Type:
+    case kCFNumberShortType:
+      return integer(SInt16{});
+    case kCFNumberSInt32Type:
+    case kCFNumberIntType:
+      return integer(SInt32{});
+    case kCFNumberSInt64Type:
+    case kCFNumberLongType:  // LP64
+    case kCFNumberLongLongType:
+    case kCFNumberCFIndexType:
+    case kCFNumberNSIntegerType:
+      return integer(SInt64{});
+    case kCFNumberFloat32Type:
+    case kCFNumberFloatType:
+      return real(Float32{});
+    case kCFNumberFloat64Type:
+    case kCFNumberDoubleType:
+    case kCFNumberCGFloatType:  // a double on 64-bit macOS
+      return real(Float64{});
+    default:
+      return nullptr;
   }
-  return create<__CFNumber>(__kCFNumberTypeID, value);
+}
+
+Boolean CFNumberIsFloatType(CFNumberRef number) noexcept {
+  return CFGetTypeID(number) == __kCFNumberTypeID && number->isFloat;
 }
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePtr) noexcept {
   if (CFGetTypeID(number) != __kCFNumberTypeID || valuePtr == nullptr) return false;
-  if (theType == kCFNumberSInt64Type) {
-    std::memcpy(valuePtr, &number->value, sizeof number->value);
-    return true;
-  }
-  if (theType == kCFNumberSInt32Type) {
-    const auto v = static_cast<SInt32>(number->value);
+  const auto asInteger = [&](auto type) -> Boolean {
+    using Int = decltype(type);
+    return number->isFloat ? storeRealAsInteger<Int>(number->real, valuePtr)
+                           : storeInteger<Int>(number->integer, valuePtr);
+  };
+  const auto asReal = [&](auto type) -> Boolean {
+    using Real = decltype(type);
+    Real v;
+    Boolean exact;
+    if (number->isFloat) {
+      v = static_cast<Real>(number->real);
+      exact = static_cast<Float64>(v) == number->real || number->real != number->real;
+    } else {
+      v = static_cast<Real>(number->integer);
+      // Exact when converting back gives the integer; 2^63 itself lies outside SInt64.
+      exact = static_cast<Float64>(v) < 9223372036854775808.0 &&
+              static_cast<SInt64>(v) == number->integer;
+    }
     std::memcpy(valuePtr, &v, sizeof v);
-    return v == number->value;
+    return exact;
+  };
+  switch (theType) {
+    case kCFNumberSInt8Type:
+    case kCFNumberCharType:
+      return asInteger(SInt8{});
+    case kCFNumberSInt16Type:
+    case kCFNumberShortType:
+      return asInteger(SInt16{});
+    case kCFNumberSInt32Type:
+    case kCFNumberIntType:
+      return asInteger(SInt32{});
+    case kCFNumberSInt64Type:
+    case kCFNumberLongType:
+    case kCFNumberLongLongType:
+    case kCFNumberCFIndexType:
+    case kCFNumberNSIntegerType:
+      return asInteger(SInt64{});
+    case kCFNumberFloat32Type:
+    case kCFNumberFloatType:
+      return asReal(Float32{});
+    case kCFNumberFloat64Type:
+    case kCFNumberDoubleType:
+    case kCFNumberCGFloatType:
+      return asReal(Float64{});
+    default:
+      return false;
   }
-  return false;
 }
 
 // ---- data -------------------------------------------------------------------------------
@@ -249,27 +371,43 @@ CFIndex CFDataGetLength(CFDataRef theData) noexcept {
   return CFGetTypeID(theData) == __kCFDataTypeID ? static_cast<CFIndex>(theData->bytes.size()) : 0;
 }
 
+// An empty vector may give NULL for its storage; the framework gives a pointer even then, and
+// callers (Apple's RestoreState among them) take NULL for a failure.
 const UInt8* CFDataGetBytePtr(CFDataRef theData) noexcept {
-  return CFGetTypeID(theData) == __kCFDataTypeID ? theData->bytes.data() : nullptr;
+  if (CFGetTypeID(theData) != __kCFDataTypeID) return nullptr;
+  static constexpr UInt8 kNoBytes = 0;
+  return theData->bytes.empty() ? &kNoBytes : theData->bytes.data();
 }
 
 UInt8* CFDataGetMutableBytePtr(CFMutableDataRef theData) noexcept {
-  return CFGetTypeID(theData) == __kCFDataTypeID ? theData->bytes.data() : nullptr;
+  if (CFGetTypeID(theData) != __kCFDataTypeID) return nullptr;
+  if (theData->bytes.capacity() == 0) {
+    try {
+      theData->bytes.reserve(1);  // storage of its own, which the caller may write 0 bytes to
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  return theData->bytes.data();
 }
 
 // ---- dictionaries -----------------------------------------------------------------------
 
 CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex,
-                                                 const CFDictionaryKeyCallBacks*,
-                                                 const CFDictionaryValueCallBacks*) noexcept {
+                                                 const CFDictionaryKeyCallBacks* keyCallBacks,
+                                                 const CFDictionaryValueCallBacks* valueCallBacks) noexcept {
   return create<__CFDictionary>(__kCFDictionaryTypeID,
-                                std::vector<std::pair<CFTypeRef, CFTypeRef>>{});
+                                std::vector<std::pair<const void*, const void*>>{},
+                                keyCallBacks != nullptr, valueCallBacks != nullptr);
 }
 
+// The copy keeps the original's callbacks, as the framework's does.
 CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex,
                                                      CFDictionaryRef theDict) noexcept {
   if (CFGetTypeID(theDict) != __kCFDictionaryTypeID) return nullptr;
-  CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr);
+  CFMutableDictionaryRef copy = create<__CFDictionary>(
+      __kCFDictionaryTypeID, std::vector<std::pair<const void*, const void*>>{}, theDict->cfKeys,
+      theDict->cfValues);
   if (copy == nullptr) return nullptr;
   try {
     copy->entries = theDict->entries;
@@ -277,19 +415,18 @@ CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef, CFIndex,
     CFRelease(copy);
     return nullptr;
   }
-  for (const auto& [key, value] : copy->entries) {
-    CFRetain(key);
-    CFRetain(value);
-  }
+  for (const auto& [key, value] : copy->entries) retainEntry(copy, key, value);
   return copy;
 }
 
 void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const void* value) noexcept {
   if (CFGetTypeID(theDict) != __kCFDictionaryTypeID || key == nullptr || value == nullptr) return;
   for (auto& [k, v] : theDict->entries) {
-    if (CFEqual(k, key)) {
-      CFRetain(value);
-      CFRelease(v);
+    if (sameKey(theDict, k, key)) {
+      if (theDict->cfValues) {
+        CFRetain(value);
+        CFRelease(v);
+      }
       v = value;
       return;
     }
@@ -299,19 +436,17 @@ void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const
   } catch (...) {
     return;
   }
-  CFRetain(key);
-  CFRetain(value);
+  retainEntry(theDict, key, value);
 }
 
 void CFDictionaryRemoveValue(CFMutableDictionaryRef theDict, const void* key) noexcept {
   if (CFGetTypeID(theDict) != __kCFDictionaryTypeID || key == nullptr) return;
   auto& entries = theDict->entries;
   for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (CFEqual(it->first, key)) {
+    if (sameKey(theDict, it->first, key)) {
       const auto [k, v] = *it;
       entries.erase(it);
-      CFRelease(k);
-      CFRelease(v);
+      releaseEntry(theDict, k, v);
       return;
     }
   }
@@ -320,7 +455,7 @@ void CFDictionaryRemoveValue(CFMutableDictionaryRef theDict, const void* key) no
 const void* CFDictionaryGetValue(CFDictionaryRef theDict, const void* key) noexcept {
   if (CFGetTypeID(theDict) != __kCFDictionaryTypeID || key == nullptr) return nullptr;
   for (const auto& [k, v] : theDict->entries)
-    if (CFEqual(k, key)) return v;
+    if (sameKey(theDict, k, key)) return v;
   return nullptr;
 }
 

@@ -26,6 +26,11 @@ struct CFRuntimeBase {
   std::atomic<CFIndex> retainCount;
 };
 
+// Declared ahead: strings take a dictionary of format options.
+struct __CFDictionary;
+using CFDictionaryRef = const __CFDictionary*;
+using CFMutableDictionaryRef = __CFDictionary*;
+
 // ---- strings ----------------------------------------------------------------------------
 
 using CFStringEncoding = UInt32;
@@ -54,8 +59,8 @@ constexpr __CFString __CFStringMakeConstant(const char (&text)[N]) noexcept {
 CFTypeID CFStringGetTypeID() noexcept;
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr,
                                       CFStringEncoding encoding) noexcept;
-// The format's conversions are those of printf; formatOptions is ignored.
-CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFTypeRef formatOptions,
+// The format's conversions are those of printf; formatOptions (a locale's options) is ignored.
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef formatOptions,
                                      CFStringRef format, ...) noexcept;
 // Copies the text and its terminating NUL into buffer; false when it does not fit in
 // bufferSize bytes or cannot be given in the encoding (UTF-8, or ASCII for ASCII text).
@@ -68,13 +73,35 @@ CFIndex CFStringGetLength(CFStringRef theString) noexcept;
 struct __CFNumber;
 using CFNumberRef = const __CFNumber*;
 using CFNumberType = CFIndex;
+inline constexpr CFNumberType kCFNumberSInt8Type = 1;
+inline constexpr CFNumberType kCFNumberSInt16Type = 2;
 inline constexpr CFNumberType kCFNumberSInt32Type = 3;
 inline constexpr CFNumberType kCFNumberSInt64Type = 4;
+inline constexpr CFNumberType kCFNumberFloat32Type = 5;
+inline constexpr CFNumberType kCFNumberFloat64Type = 6;
+inline constexpr CFNumberType kCFNumberCharType = 7;
+inline constexpr CFNumberType kCFNumberShortType = 8;
+inline constexpr CFNumberType kCFNumberIntType = 9;
+inline constexpr CFNumberType kCFNumberLongType = 10;
+inline constexpr CFNumberType kCFNumberLongLongType = 11;
+inline constexpr CFNumberType kCFNumberFloatType = 12;
+inline constexpr CFNumberType kCFNumberDoubleType = 13;
+inline constexpr CFNumberType kCFNumberCFIndexType = 14;
+inline constexpr CFNumberType kCFNumberNSIntegerType = 15;
+inline constexpr CFNumberType kCFNumberCGFloatType = 16;
 
+// A number holds an integer (up to 64 bits) or a floating-point value (Float64), as it was
+// made; a property list read from a file gives either kind.
 CFTypeID CFNumberGetTypeID() noexcept;
+// NULL for a type that is none of the above.
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType theType,
                            const void* valuePtr) noexcept;
-// False when the value does not fit the type; then valuePtr holds it truncated.
+Boolean CFNumberIsFloatType(CFNumberRef number) noexcept;
+// Converts to the type asked for, and is false when that loses anything: an integer that does
+// not fit (valuePtr then holds it truncated to the type's width), a floating-point value asked
+// for as an integer that is not whole or lies outside the type (truncated toward zero and held
+// within the type's range; NaN gives 0), an integer asked for as Float32 or Float64 that the
+// type does not hold exactly, a Float64 asked for as Float32 that changes by rounding.
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePtr) noexcept;
 
 // ---- data -------------------------------------------------------------------------------
@@ -88,17 +115,16 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8* bytes, CFIndex len
 CFMutableDataRef CFDataCreateMutable(CFAllocatorRef allocator, CFIndex capacity) noexcept;
 void CFDataAppendBytes(CFMutableDataRef theData, const UInt8* bytes, CFIndex length) noexcept;
 CFIndex CFDataGetLength(CFDataRef theData) noexcept;
+// Never NULL for a data object, an empty one included, as on macOS.
 const UInt8* CFDataGetBytePtr(CFDataRef theData) noexcept;
 UInt8* CFDataGetMutableBytePtr(CFMutableDataRef theData) noexcept;
 
 // ---- dictionaries -----------------------------------------------------------------------
 
-struct __CFDictionary;
-using CFDictionaryRef = const __CFDictionary*;
-using CFMutableDictionaryRef = __CFDictionary*;
-
-// Dictionaries here always retain their keys and values and compare keys with CFEqual; the
-// callback records exist so that calls written for the framework compile unchanged.
+// With the framework's callbacks (kCFTypeDictionaryKeyCallBacks, kCFTypeDictionaryValueCallBacks)
+// a dictionary retains its keys or values and compares keys with CFEqual; given NULL it does
+// neither, as on macOS: the pointers are kept as they are and keys match by identity alone.
+// Any other callback record counts as the framework's.
 struct CFDictionaryKeyCallBacks {
   CFIndex version;
 };
