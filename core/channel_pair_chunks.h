@@ -19,6 +19,7 @@
 #include "core/chunked_chain.h"
 #include "core/double_pair.h"
 #include "core/noise.h"
+#include "core/noise_word_pair.h"
 #include "core/pair_noise.h"
 
 namespace ostrel {
@@ -30,16 +31,13 @@ namespace {
 struct ChannelPairHead {
   const float* first;
   const float* second;
-  std::uint32_t* firstWords;
-  std::uint32_t* secondWords;
-  std::uint32_t firstWord, secondWord;
+  std::uint32_t* advancedWords;  // both channels' for each frame, side by side
+  NoiseWordPair words;
 
   SamplePair operator()(std::size_t i, SamplePair) {
-    const SamplePair guarded = readGuarded(first[i], second[i], firstWord, secondWord);
-    firstWord = advanceNoise(firstWord);
-    secondWord = advanceNoise(secondWord);
-    firstWords[i] = firstWord;
-    secondWords[i] = secondWord;
+    const SamplePair guarded = readGuarded(first[i], second[i], words);
+    words = words.advancedApart();
+    words.store(advancedWords + 2 * i);
     return guarded;
   }
 };
@@ -50,17 +48,16 @@ struct ChannelPairHead {
 struct ChannelPairTail {
   float* first;  // frame 0 of the chunk
   float* second;
-  const std::uint32_t* firstWords;
-  const std::uint32_t* secondWords;
+  const std::uint32_t* words;  // both channels' for each frame, side by side
 
   void operator()(std::size_t i, SamplePair y) const {
-    storeWithExtendedDither(y, firstWords[i], secondWords[i], first[i], second[i]);
+    storeWithExtendedDither(y, words[2 * i], words[2 * i + 1], first[i], second[i]);
   }
   template <class Group>
   void storeGroup(std::size_t i, Group y) const
-    requires requires(float* p) { storeWithExtendedDither(y, firstWords, secondWords, p, p); }
+    requires requires(float* p) { storeWithExtendedDither(y, words, p, p); }
   {
-    storeWithExtendedDither(y, firstWords + i, secondWords + i, first + i, second + i);
+    storeWithExtendedDither(y, words + 2 * i, first + i, second + i);
   }
 };
 
@@ -76,23 +73,20 @@ template <class Group>
                                               std::uint32_t frames) {
   const RecordLanes<SamplePair> records{first, second};
   ChunkMemory<SamplePair> memory = loadChunkMemory(records);
-  std::uint32_t firstWord = first.noiseWord, secondWord = second.noiseWord;
+  NoiseWordPair words(first.noiseWord, second.noiseWord);
   std::array<SamplePair, kChannelChunkFrames> chunk;
-  std::array<std::uint32_t, kChannelChunkFrames> firstWords, secondWords;  // advanced per frame
+  std::array<std::uint32_t, 2 * kChannelChunkFrames> advancedWords;  // both for each frame
   for (std::uint32_t start = 0; start < frames; start += kChannelChunkFrames) {
     const std::uint32_t n = std::min(kChannelChunkFrames, frames - start);
-    const ChannelPairHead head{source[0] + start, source[1] + start, firstWords.data(),
-                               secondWords.data(), firstWord, secondWord};
-    const ChannelPairTail tail{destination[0] + start, destination[1] + start, firstWords.data(),
-                               secondWords.data()};
-    const ChannelPairHead after = runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory,
-                                                  phases, c, head, tail);
-    firstWord = after.firstWord;
-    secondWord = after.secondWord;
+    const ChannelPairHead head{source[0] + start, source[1] + start, advancedWords.data(), words};
+    const ChannelPairTail tail{destination[0] + start, destination[1] + start,
+                               advancedWords.data()};
+    words = runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory, phases, c, head, tail)
+                .words;
   }
   storeChunkMemory(records, memory);
-  first.noiseWord = firstWord;
-  second.noiseWord = secondWord;
+  first.noiseWord = words.left();
+  second.noiseWord = words.right();
 }
 
 }  // namespace

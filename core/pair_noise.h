@@ -13,11 +13,16 @@
 #include "core/extended_dither.h"
 #include "core/host_sample.h"
 #include "core/noise.h"
+#include "core/noise_word_pair.h"
 
 namespace ostrel {
 
 inline SamplePair wordsAsPair(std::uint32_t wordL, std::uint32_t wordR) {
   return {static_cast<double>(wordL), static_cast<double>(wordR)};
+}
+
+inline SamplePair wordsAsPair(const NoiseWordPair& words) {
+  return wordsAsPair(words.left(), words.right());
 }
 
 #if OSTREL_SSE2_LANES
@@ -35,28 +40,30 @@ inline __m128d laneConstant(std::uint64_t bits) { return _mm_set1_pd(std::bit_ca
 // Both lanes are tested at once; the replacement is formed only when one of them needs it. A
 // signal keeps every sample and digital silence replaces every one, so the branch is one the
 // processor predicts.
-inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32_t wordR) {
+// The words as two values or as a NoiseWordPair, which is taken apart only when needed.
+template <class... Words>
+inline SamplePair replaceNearZero(SamplePair x, const Words&... words) {
   const __m128d magnitude = _mm_and_pd(x.lanes(), detail::laneConstant(0x7FFFFFFFFFFFFFFFu));
   const __m128d keep =
       _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kNearZeroThreshold)),
                  _mm_cmple_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::max())));
   if (_mm_movemask_pd(keep) == 0b11) return x;
-  const SamplePair replacement = wordsAsPair(wordL, wordR) * kNoiseScale;
+  const SamplePair replacement = wordsAsPair(words...) * kNoiseScale;
   return SamplePair(detail::select(keep, x.lanes(), replacement.lanes()));
 }
 
 // A host's double samples as the chain's head reads them: readHostSample (core/host_sample.h),
 // then the near-zero guard, lane by lane as those give them. The common case, both samples
 // finite, within the float range and not near zero, is one test of both lanes.
-inline SamplePair readGuarded(const double& left, const double& right, std::uint32_t wordL,
-                              std::uint32_t wordR) {
+template <class... Words>
+inline SamplePair readGuarded(const double& left, const double& right, const Words&... words) {
   const SamplePair x = SamplePair::load(left, right);
   const __m128d magnitude = _mm_and_pd(x.lanes(), detail::laneConstant(0x7FFFFFFFFFFFFFFFu));
   const __m128d usual =
       _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kNearZeroThreshold)),
                  _mm_cmple_pd(magnitude, _mm_set1_pd(kLargestInputMagnitude)));
   if (_mm_movemask_pd(usual) == 0b11) return x;
-  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, wordL, wordR);
+  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, words...);
 }
 
 // The words are those already advanced for this frame. For a float f that is neither 0 nor
@@ -87,9 +94,13 @@ inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32
   return {replaceNearZero(x.left(), wordL), replaceNearZero(x.right(), wordR)};
 }
 
-inline SamplePair readGuarded(const double& left, const double& right, std::uint32_t wordL,
-                              std::uint32_t wordR) {
-  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, wordL, wordR);
+inline SamplePair replaceNearZero(SamplePair x, const NoiseWordPair& words) {
+  return replaceNearZero(x, words.left(), words.right());
+}
+
+template <class... Words>
+inline SamplePair readGuarded(const double& left, const double& right, const Words&... words) {
+  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, words...);
 }
 
 inline SamplePair addOutputDither(SamplePair y, std::uint32_t wordL, std::uint32_t wordR) {
@@ -105,9 +116,9 @@ inline void storeRounded(SamplePair y, float& left, float& right) {
 #endif
 
 // A host's float samples: widened, then guarded.
-inline SamplePair readGuarded(const float& left, const float& right, std::uint32_t wordL,
-                              std::uint32_t wordR) {
-  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, wordL, wordR);
+template <class... Words>
+inline SamplePair readGuarded(const float& left, const float& right, const Words&... words) {
+  return replaceNearZero(SamplePair{readHostSample(left), readHostSample(right)}, words...);
 }
 
 // Each lane rounded to a float with the dither of its advanced word; the sums are formed only

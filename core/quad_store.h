@@ -39,10 +39,10 @@ inline bool ditherCannotMoveAny(__m256d v, __m128 rounded) {
 
 }  // namespace detail
 
-// Frames i and i + 1: `left` and `right` point at frame i's samples, the words are those
-// advanced for each frame.
-inline void storeDithered(StereoFramePair y, const std::uint32_t* wordsL,
-                          const std::uint32_t* wordsR, float* left, float* right) {
+// Frames i and i + 1: `left` and `right` point at frame i's samples, `words` holds the left and
+// right words advanced for frame i, then those for frame i + 1.
+inline void storeDithered(StereoFramePair y, const std::uint32_t* words, float* left,
+                          float* right) {
   const __m128 rounded = _mm256_cvtpd_ps(y.lanes());  // left, right, left, right
   if (detail::ditherCannotMoveAny(y.lanes(), rounded)) {
     const __m128 byChannel = _mm_shuffle_ps(rounded, rounded, _MM_SHUFFLE(3, 1, 2, 0));
@@ -51,15 +51,14 @@ inline void storeDithered(StereoFramePair y, const std::uint32_t* wordsL,
     return;
   }
   using G = FrameGroup<StereoFramePair>;
-  storeDithered(G::frame(y, 0), wordsL[0], wordsR[0], left[0], right[0]);
-  storeDithered(G::frame(y, 1), wordsL[1], wordsR[1], left[1], right[1]);
+  storeDithered(G::frame(y, 0), words[0], words[1], left[0], right[0]);
+  storeDithered(G::frame(y, 1), words[2], words[3], left[1], right[1]);
 }
 
 // Frames i and i + 1 of two independent channels, with the single-channel processor's extended
-// dither: `first` and `second` point at frame i of each, the words are those advanced for each
-// frame of each channel.
-inline void storeWithExtendedDither(StereoFramePair y, const std::uint32_t* firstWords,
-                                    const std::uint32_t* secondWords, float* first,
+// dither: `first` and `second` point at frame i of each, `words` holds both channels' words
+// advanced for frame i, then those for frame i + 1.
+inline void storeWithExtendedDither(StereoFramePair y, const std::uint32_t* words, float* first,
                                     float* second) {
   const __m128 rounded = _mm256_cvtpd_ps(y.lanes());  // first, second, first, second
   if (detail::ditherCannotMoveAny(y.lanes(), rounded)) {
@@ -69,8 +68,8 @@ inline void storeWithExtendedDither(StereoFramePair y, const std::uint32_t* firs
     return;
   }
   using G = FrameGroup<StereoFramePair>;
-  storeWithExtendedDither(G::frame(y, 0), firstWords[0], secondWords[0], first[0], second[0]);
-  storeWithExtendedDither(G::frame(y, 1), firstWords[1], secondWords[1], first[1], second[1]);
+  storeWithExtendedDither(G::frame(y, 0), words[0], words[1], first[0], second[0]);
+  storeWithExtendedDither(G::frame(y, 1), words[2], words[3], first[1], second[1]);
 }
 
 // Four frames of one channel at `destination`, `stride` floats apart, the words those advanced

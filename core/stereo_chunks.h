@@ -16,6 +16,7 @@
 #include "core/double_pair.h"
 #include "core/host_sample.h"
 #include "core/noise.h"
+#include "core/noise_word_pair.h"
 #include "core/pair_noise.h"
 #include "core/stereo_processor.h"
 
@@ -30,18 +31,18 @@ constexpr std::int32_t kChunkFrames = 64;
 // right word)`. Each holds the host's pointer array, not the two pointers in it: copied into
 // the object, the pair is read as one sixteen-byte load that the host's two eight-byte stores,
 // made just before the call, cannot forward to.
-// Where a group lane has its own form (core/quad_store.h), `group` finishes its frames from i on.
+// Where a group lane has its own form (core/quad_store.h), `storeGroup` finishes its frames from
+// i on, with their words side by side: left and right of frame i, then of frame i + 1.
 struct StoreDitheredFloats {
   float* const* output;
   void operator()(std::int32_t i, SamplePair y, std::uint32_t wordL, std::uint32_t wordR) const {
     storeDithered(y, wordL, wordR, output[0][i], output[1][i]);
   }
   template <class Group>
-  void storeGroup(std::int32_t i, Group y, const std::uint32_t* wordsL,
-             const std::uint32_t* wordsR) const
-    requires requires(float* p) { storeDithered(y, wordsL, wordsR, p, p); }
+  void storeGroup(std::int32_t i, Group y, const std::uint32_t* words) const
+    requires requires(float* p) { storeDithered(y, words, p, p); }
   {
-    storeDithered(y, wordsL, wordsR, output[0] + i, output[1] + i);
+    storeDithered(y, words, output[0] + i, output[1] + i);
   }
 };
 
@@ -53,7 +54,7 @@ struct StoreDoubles {
     output[1][i] = y.right();
   }
   template <class Group>
-  void storeGroup(std::int32_t i, Group y, const std::uint32_t*, const std::uint32_t*) const
+  void storeGroup(std::int32_t i, Group y, const std::uint32_t*) const
     requires requires(double* p) { storeSamples(y, p, p); }
   {
     storeSamples(y, output[0] + i, output[1] + i);
@@ -66,17 +67,16 @@ template <class Finish>
 struct ChunkTail {
   const Finish& finish;
   std::int32_t start;
-  const std::uint32_t* wordsL;
-  const std::uint32_t* wordsR;
+  const std::uint32_t* words;  // left and right of each frame, side by side
 
   void operator()(std::size_t i, SamplePair y) const {
-    finish(start + static_cast<std::int32_t>(i), y, wordsL[i], wordsR[i]);
+    finish(start + static_cast<std::int32_t>(i), y, words[2 * i], words[2 * i + 1]);
   }
   template <class Group>
   void storeGroup(std::size_t i, Group y) const
-    requires requires { finish.storeGroup(0, y, wordsL, wordsR); }
+    requires requires { finish.storeGroup(0, y, words); }
   {
-    finish.storeGroup(start + static_cast<std::int32_t>(i), y, wordsL + i, wordsR + i);
+    finish.storeGroup(start + static_cast<std::int32_t>(i), y, words + 2 * i);
   }
 };
 
@@ -87,16 +87,13 @@ template <class Sample>
 struct StereoHead {
   const Sample* inL;
   const Sample* inR;
-  std::uint32_t* wordsL;
-  std::uint32_t* wordsR;
-  std::uint32_t wordL, wordR;
+  std::uint32_t* advancedWords;  // left and right of each frame, side by side
+  NoiseWordPair words;
 
   SamplePair operator()(std::size_t i, SamplePair) {
-    const SamplePair guarded = readGuarded(inL[i], inR[i], wordL, wordR);
-    wordL = advanceNoise(wordL);
-    wordR = advanceRightNoise(wordR, wordL);
-    wordsL[i] = wordL;
-    wordsR[i] = wordR;
+    const SamplePair guarded = readGuarded(inL[i], inR[i], words);
+    words = words.advanced();
+    words.store(advancedWords + 2 * i);
     return guarded;
   }
 };
@@ -112,22 +109,19 @@ template <class Group, class Sample, class Finish>
                                    std::int32_t frames) {
   const RecordLanes<SamplePair> records{state.left, state.right};
   ChunkMemory<SamplePair> memory = loadChunkMemory(records);
-  std::uint32_t wordL = state.left.noiseWord, wordR = state.right.noiseWord;
+  NoiseWordPair words(state.left.noiseWord, state.right.noiseWord);
   std::array<SamplePair, kChunkFrames> chunk;
-  std::array<std::uint32_t, kChunkFrames> wordsL, wordsR;  // advanced for each frame
+  std::array<std::uint32_t, 2 * kChunkFrames> advancedWords;  // left and right for each frame
   for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
     const std::int32_t n = std::min(kChunkFrames, frames - start);
-    const StereoHead<Sample> head{input[0] + start, input[1] + start, wordsL.data(),
-                                  wordsR.data(), wordL, wordR};
-    const ChunkTail<Finish> tail{finish, start, wordsL.data(), wordsR.data()};
-    const StereoHead<Sample> after = runChunk<Group>(
-        std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head, tail);
-    wordL = after.wordL;
-    wordR = after.wordR;
+    const StereoHead<Sample> head{input[0] + start, input[1] + start, advancedWords.data(), words};
+    const ChunkTail<Finish> tail{finish, start, advancedWords.data()};
+    words = runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head,
+                            tail).words;
   }
   storeChunkMemory(records, memory);
-  state.left.noiseWord = wordL;
-  state.right.noiseWord = wordR;
+  state.left.noiseWord = words.left();
+  state.right.noiseWord = words.right();
 }
 
 }  // namespace
