@@ -72,28 +72,40 @@ struct CurvePieces {
   Lane start;  // (u * oldest) * u + middle
 };
 
-// Advances the shared phase; true when the instance stores a point this frame, which also
-// returns the phase to 0.
-template <class Lane>
-inline bool advanceSegmentPhase(Lane& phase, Lane step, double norm) {
+// One frame's serial part: the shared phase advances by the step and the input's share (the
+// weighted input times the step) joins the accumulator. When the phase passes the normaliser
+// the instance stores a point, the sum including this frame's share, its points move along, the
+// accumulator and the phase return to 0, and `onReset` runs. True on a reset. One test serves
+// the phase and the points, so the processor branches once a frame.
+template <class Lane, class OnReset>
+inline bool advanceSegment(Lane& phase, Lane step, double norm, Lane share,
+                           BasicSmoothingHistory<Lane>& h, Lane preScale, OnReset&& onReset) {
   phase = step + phase;
-  const bool reset = firstLane(phase) > norm;
-  if (reset) phase = Lane{};
-  return reset;
+  h.accumulator = share + h.accumulator;
+  if (!(firstLane(phase) > norm)) return false;
+  phase = Lane{};  // 0 in every lane
+  h.oldest = h.middle;
+  h.middle = h.newest;
+  h.newest = preScale * h.accumulator;
+  h.accumulator = Lane{};
+  onReset();
+  return true;
 }
 
-// Accumulates the weighted input (the sample times the instance's input weight) and, on a
-// reset, stores a point: the sum including this frame's input.
 template <class Lane>
-inline void accumulateSegment(Lane weightedInput, BasicSmoothingHistory<Lane>& h, bool reset,
-                              Lane step, Lane preScale) {
-  h.accumulator = weightedInput * step + h.accumulator;
-  if (reset) {
-    h.oldest = h.middle;
-    h.middle = h.newest;
-    h.newest = preScale * h.accumulator;
-    h.accumulator = Lane{};  // 0 in every lane
-  }
+inline bool advanceSegment(Lane& phase, Lane step, double norm, Lane share,
+                           BasicSmoothingHistory<Lane>& h, Lane preScale) {
+  return advanceSegment(phase, step, norm, share, h, preScale, [] {});
+}
+
+// The input's share of the accumulator: the sample times the instance's input weight, times
+// the step.
+template <Smoothing kind, class Lane>
+inline Lane segmentShare(Lane in, Lane step) {
+  if constexpr (kWeighted<kind>)
+    return (in * allLanes<Lane>(kFirstBrightWeight)) * step;
+  else
+    return in * step;
 }
 
 // The curve at the phase t the reset left, with u = 1 - t. twiceMiddle is middle + middle, which
@@ -145,13 +157,9 @@ class SmoothingLoop {
 
   // The instance's output for the frame whose input is `in`.
   Lane operator()(Lane in) {
-    const bool reset = detail::advanceSegmentPhase(phase_, step_, threshold_);
-    if constexpr (kWeighted<kind>)
-      detail::accumulateSegment(in * allLanes<Lane>(kFirstBrightWeight), h_, reset, step_,
-                                preScale_);
-    else
-      detail::accumulateSegment(in, h_, reset, step_, preScale_);
-    if (reset) twiceMiddle_ = h_.middle + h_.middle;
+    if (detail::advanceSegment(phase_, step_, threshold_, detail::segmentShare<kind>(in, step_),
+                               h_, preScale_))
+      twiceMiddle_ = h_.middle + h_.middle;
     return detail::smoothingOutput<kind>(in, detail::curveAt(phase_, twiceMiddle_, h_), norm_);
   }
 
@@ -221,22 +229,13 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
       for (std::size_t j = 0; j < n; ++j) frames[j] = source(i + j, x[i + j]);
       in = G::gather(frames);
     }
-    // Each frame's weighted input times the step, as accumulateSegment forms it.
-    const Group accrual =
-        (kWeighted<kind> ? in * allLanes<Group>(kFirstBrightWeight) : in) * groupStep;
+    const Group share = segmentShare<kind>(in, groupStep);  // each frame's, side by side
     std::array<Frame, n> t, newest, middle, oldest;
     bool anyReset = false;
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < n; ++j) {
-      const bool reset = advanceSegmentPhase(phase, step, threshold);
-      h.accumulator = G::frame(accrual, j) + h.accumulator;
-      if (reset) {
-        h.oldest = h.middle;
-        h.middle = h.newest;
-        h.newest = preScale * h.accumulator;
-        h.accumulator = Frame{};
-        anyReset = true;
-      }
+      advanceSegment(phase, step, threshold, G::frame(share, j), h, preScale,
+                     [&] { anyReset = true; });
       t[j] = phase;
       newest[j] = h.newest;
       middle[j] = h.middle;
@@ -267,11 +266,7 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
   }
   for (; i < x.size(); ++i) {
     const Frame in = source(i, x[i]);
-    const bool reset = advanceSegmentPhase(phase, step, threshold);
-    if constexpr (kWeighted<kind>)
-      accumulateSegment(in * allLanes<Frame>(kFirstBrightWeight), h, reset, step, preScale);
-    else
-      accumulateSegment(in, h, reset, step, preScale);
+    advanceSegment(phase, step, threshold, segmentShare<kind>(in, step), h, preScale);
     sink(i, smoothingOutput<kind>(in, curveAt(phase, h.middle + h.middle, h), norm));
   }
   sharedPhase = firstLane(phase);
@@ -297,11 +292,7 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
   BasicSmoothingHistory<Frame> h = history;
   const auto advance = [&](std::size_t i) {  // one frame's serial part; gives its input
     const Frame in = source(i, x[i]);
-    const bool reset = advanceSegmentPhase(phase, step, threshold);
-    if constexpr (kWeighted<kind>)
-      accumulateSegment(in * allLanes<Frame>(kFirstBrightWeight), h, reset, step, preScale);
-    else
-      accumulateSegment(in, h, reset, step, preScale);
+    advanceSegment(phase, step, threshold, segmentShare<kind>(in, step), h, preScale);
     return in;
   };
   std::size_t i = 0;
