@@ -34,28 +34,38 @@ class NoiseWordPair {
 
   NoiseWordPair advancedApart() const { return NoiseWordPair(step(lanes_)); }
 
-  // noiseWordsClose in the right lane: left - right + (2^30 - 1) below 2^31 - 1, unsigned, is
-  // the biased value below -1, signed.
+  // The right word's chain sets the pace of a chunk's first stage, so its steps are arranged
+  // for the shortest path from one frame's word to the next:
+  // - both candidates come from the word's first two steps, shared: twice is A(A(x)) with the
+  //   two left shifts in the middle merged (x ^ x << 13, after x ^ x << 5, is x ^ x << 5 ^
+  //   x << 13 ^ x << 18: bits shifted out are lost either way);
+  // - noiseWordsClose(left, right) is left - right + (2^30 - 1) below 2^31 - 1, unsigned; with
+  //   2^31 added that is below -1, signed. The constant is 0 in the left lane, where left - left
+  //   + 0 is never below -1, and the upper lanes hold 0 words, whose advance is 0: only the right
+  //   lane can take the second advance.
   NoiseWordPair advanced() const {
-    const __m128i once = step(lanes_);
-    const __m128i twice = step(once);
-    const __m128i leftEverywhere = _mm_shuffle_epi32(once, 0);
-    const __m128i shifted = _mm_add_epi32(_mm_sub_epi32(leftEverywhere, once),
-                                          _mm_set1_epi32(static_cast<int>(kClosenessLimit - 1)));
-    const __m128i biased = _mm_xor_si128(shifted, _mm_set1_epi32(INT32_MIN));
-    const __m128i close = _mm_and_si128(_mm_cmplt_epi32(biased, _mm_set1_epi32(-1)),
-                                        _mm_set_epi32(0, 0, -1, 0));  // the right lane only
-    return NoiseWordPair(_mm_xor_si128(once, _mm_and_si128(_mm_xor_si128(once, twice), close)));
+    const __m128i head = stepRight17(stepLeft13(lanes_));
+    const __m128i once = stepLeft5(head);
+    const __m128i twice = stepLeft5(stepRight17(stepLeft5And13(head)));
+    const __m128i bias = _mm_set_epi32(
+        0, 0, static_cast<int>(kClosenessLimit - 1 + 0x80000000u), 0);
+    const __m128i shifted = _mm_add_epi32(_mm_shuffle_epi32(once, 0), _mm_sub_epi32(bias, once));
+    const __m128i close = _mm_cmplt_epi32(shifted, _mm_set1_epi32(-1));
+    return NoiseWordPair(_mm_or_si128(_mm_and_si128(close, twice), _mm_andnot_si128(close, once)));
   }
 
  private:
   explicit NoiseWordPair(__m128i lanes) : lanes_(lanes) {}
 
-  static __m128i step(__m128i x) {
-    x = _mm_xor_si128(x, _mm_slli_epi32(x, 13));
-    x = _mm_xor_si128(x, _mm_srli_epi32(x, 17));
-    return _mm_xor_si128(x, _mm_slli_epi32(x, 5));
+  static __m128i stepLeft13(__m128i x) { return _mm_xor_si128(x, _mm_slli_epi32(x, 13)); }
+  static __m128i stepRight17(__m128i x) { return _mm_xor_si128(x, _mm_srli_epi32(x, 17)); }
+  static __m128i stepLeft5(__m128i x) { return _mm_xor_si128(x, _mm_slli_epi32(x, 5)); }
+  // stepLeft13(stepLeft5(x)).
+  static __m128i stepLeft5And13(__m128i x) {
+    return _mm_xor_si128(_mm_xor_si128(x, _mm_slli_epi32(x, 5)),
+                         _mm_xor_si128(_mm_slli_epi32(x, 13), _mm_slli_epi32(x, 18)));
   }
+  static __m128i step(__m128i x) { return stepLeft5(stepRight17(stepLeft13(x))); }
 
   __m128i lanes_;
 };

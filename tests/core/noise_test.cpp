@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "core/noise_word_pair.h"
 #include "core/pair_noise.h"
 #include "core/plain_chain.h"
 #include "tests/core/near_float_midpoints.h"
@@ -49,6 +50,47 @@ TEST(NoiseWord, ClosenessAroundTheCircle) {
     const std::uint32_t expected = noiseWordsClose(p.left, once) ? advanceNoise(once) : once;
     EXPECT_EQ(expected, advanceRightNoise(p.right, p.left));
   }
+}
+
+// The xorshift step undone: the word whose advance gives w.
+std::uint32_t retreatNoise(std::uint32_t w) {
+  w ^= (w << 5) ^ (w << 10) ^ (w << 15) ^ (w << 20) ^ (w << 25) ^ (w << 30);
+  w ^= w >> 17;
+  w ^= (w << 13) ^ (w << 26);
+  return w;
+}
+
+// Both words in one register advance as the words do one at a time: the stereo rule, with the
+// right word's once-advanced value at every distance from the left one around the limits of
+// closeness, and at random; and each word once, for two independent channels.
+TEST(NoiseWord, PairAdvancesAsEachWordAlone) {
+  std::mt19937 random(0x5eed0090);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cases;  // words before the advance
+  for (std::uint32_t distance : {0u, 1u, 0x3FFFFFFFu, 0x40000000u, 0x40000001u, 0x7FFFFFFFu,
+                                 0x80000000u, 0xBFFFFFFFu, 0xC0000000u, 0xC0000001u, 0xFFFFFFFFu})
+    for (int k = 0; k < 50; ++k) {
+      const std::uint32_t left = random() | 1u;
+      const std::uint32_t right = left + distance;  // right's advance minus left's
+      if (right != 0) cases.emplace_back(retreatNoise(left), retreatNoise(right));
+    }
+  for (int k = 0; k < 100000; ++k) cases.emplace_back(random() | 1u, random() | 1u);
+  int close = 0;
+  for (const auto& [left, right] : cases) {
+    const std::uint32_t leftOnce = advanceNoise(left);
+    const NoiseWordPair stereo = NoiseWordPair(left, right).advanced();
+    ASSERT_EQ(stereo.left(), leftOnce) << left << " " << right;
+    ASSERT_EQ(stereo.right(), advanceRightNoise(right, leftOnce)) << left << " " << right;
+    close += noiseWordsClose(leftOnce, advanceNoise(right));
+    const NoiseWordPair apart = NoiseWordPair(left, right).advancedApart();
+    ASSERT_EQ(apart.left(), leftOnce);
+    ASSERT_EQ(apart.right(), advanceNoise(right));
+    std::uint32_t stored[2] = {0, 0};
+    stereo.store(stored);
+    ASSERT_EQ(stored[0], stereo.left());
+    ASSERT_EQ(stored[1], stereo.right());
+  }
+  EXPECT_GT(close, 40000);  // both outcomes of the rule, often
+  EXPECT_LT(close, 70000);
 }
 
 TEST(NearZeroGuard, ReplacesOnlyNearZeroAndNonFinite) {
