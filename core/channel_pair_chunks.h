@@ -16,29 +16,25 @@
 #include "core/channel_chunks.h"
 #include "core/channel_records.h"
 #include "core/channel_state.h"
+#include "core/chunk_words.h"
 #include "core/chunked_chain.h"
 #include "core/double_pair.h"
 #include "core/noise.h"
-#include "core/noise_word_pair.h"
 #include "core/pair_noise.h"
 
 namespace ostrel {
 namespace {
 
-// The chain's head for one chunk: reads frame i of both channels, applies the near-zero guard
-// with each word as the previous frame left it, then advances each word on its own and keeps
-// them for the dither.
+// The chain's head for one chunk: reads frame i of both channels and applies the near-zero
+// guard with each word as the previous frame left it, read from the chunk's words
+// (core/chunk_words.h) only where a sample needs them.
 struct ChannelPairHead {
   const float* first;
   const float* second;
-  std::uint32_t* advancedWords;  // both channels' for each frame, side by side
-  NoiseWordPair words;
+  const std::uint32_t* slots;  // this chunk's words
 
   SamplePair operator()(std::size_t i, SamplePair) {
-    const SamplePair guarded = readGuarded(first[i], second[i], words);
-    words = words.advancedApart();
-    words.store(advancedWords + 2 * i);
-    return guarded;
+    return readGuarded(first[i], second[i], StoredWordPair{slots + 2 * i});
   }
 };
 
@@ -73,20 +69,22 @@ template <class Group>
                                               std::uint32_t frames) {
   const RecordLanes<SamplePair> records{first, second};
   ChunkMemory<SamplePair> memory = loadChunkMemory(records);
-  NoiseWordPair words(first.noiseWord, second.noiseWord);
   std::array<SamplePair, kChannelChunkFrames> chunk;
-  std::array<std::uint32_t, 2 * kChannelChunkFrames> advancedWords;  // both for each frame
+  ChunkWords<kChannelChunkFrames, WordRule::kApart> words(first.noiseWord, second.noiseWord,
+                                                          std::min(kChannelChunkFrames, frames));
   for (std::uint32_t start = 0; start < frames; start += kChannelChunkFrames) {
     const std::uint32_t n = std::min(kChannelChunkFrames, frames - start);
-    const ChannelPairHead head{source[0] + start, source[1] + start, advancedWords.data(), words};
+    const std::uint32_t following = std::min(kChannelChunkFrames, frames - start - n);
+    auto ahead = words.aheadOf(n);
+    const ChannelPairHead head{source[0] + start, source[1] + start, words.current()};
     const ChannelPairTail tail{destination[0] + start, destination[1] + start,
-                               advancedWords.data()};
-    words = runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory, phases, c, head, tail)
-                .words;
+                               words.current() + 2};
+    runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory, phases, c, head, tail, ahead);
+    words.advance(ahead, following);
   }
   storeChunkMemory(records, memory);
-  first.noiseWord = words.left();
-  second.noiseWord = words.right();
+  first.noiseWord = words.first();
+  second.noiseWord = words.second();
 }
 
 }  // namespace

@@ -79,10 +79,14 @@ inline void finishUnsmoothed(std::span<Frame> x, const Leveled& leveled) {
   for (; i < x.size(); ++i) leveled(i, x[i]);
 }
 
-template <class Group, class Head, class Tail, class Frame = FrameOf<Group>>
+// `task` is carried along by the stage loops after the first (detail::NoTask): work that does
+// not depend on the chunk, run in small pieces while the stages run, so that its own chain of
+// operations overlaps theirs. It comes back with what it did, which may be unfinished, as where
+// stages do not act.
+template <class Group, class Head, class Tail, class Task, class Frame = FrameOf<Group>>
 inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& phases,
-                     const BlockCoefficients& c, Head head, const Tail& tail) {
-  using detail::ChunkSample;
+                     const BlockCoefficients& c, Head head, const Tail& tail, Task& task) {
+  detail::ChunkSample<Task> carrying{task};
   const detail::ChunkStore<Frame> store{x};
   const bool brightActs = smoothingActs<Smoothing::kFirstBright>(c);
   const bool bassisActs = smoothingActs<Smoothing::kBassis>(c);
@@ -94,19 +98,28 @@ inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& pha
   else
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = head(i, x[i]);
   if (bassisActs)
-    runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis1Phase, m.bassis1, c,
-                                                 ChunkSample{}, store);
+    carrying = runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis1Phase, m.bassis1,
+                                                            c, carrying, store);
   if (downRezActs(c))
-    runDownRezStage<Group>(x, phases.downRezPhase, m.heldPrevious, m.heldCurrent, c);
+    carrying.task = runDownRezStage<Group>(x, phases.downRezPhase, m.heldPrevious,
+                                           m.heldCurrent, c, carrying.task);
   if (brightActs)
-    runSmoothingStage<Smoothing::kSecondBright, Group>(x, phases.bright2Phase, m.bright2, c,
-                                                       ChunkSample{}, store);
+    carrying = runSmoothingStage<Smoothing::kSecondBright, Group>(x, phases.bright2Phase,
+                                                                  m.bright2, c, carrying, store);
   if (bassisActs)
-    runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis2Phase, m.bassis2, c,
-                                                 ChunkSample{}, leveled);
+    carrying = runSmoothingStage<Smoothing::kBassis, Group>(x, phases.bassis2Phase, m.bassis2,
+                                                            c, carrying, leveled);
   else
     finishUnsmoothed<Group>(x, leveled);
+  task = carrying.task;
   return head;
+}
+
+template <class Group, class Head, class Tail, class Frame = FrameOf<Group>>
+inline Head runChunk(std::span<Frame> x, ChunkMemory<Frame>& m, StagePhases& phases,
+                     const BlockCoefficients& c, Head head, const Tail& tail) {
+  detail::NoTask none;
+  return runChunk<Group>(x, m, phases, c, head, tail, none);
 }
 
 }  // namespace ostrel

@@ -84,22 +84,26 @@ class DownRezLoop {
 
 namespace detail {
 
-template <class Lane>
-[[gnu::noinline]] void runDownRezByFrame(std::span<Lane> x, double& sharedPhase,
+template <class Lane, class Task>
+[[gnu::noinline]] Task runDownRezByFrame(std::span<Lane> x, double& sharedPhase,
                                          Lane& heldPrevious, Lane& heldCurrent,
-                                         const BlockCoefficients& c) {
+                                         const BlockCoefficients& c, Task task) {
   DownRezLoop<Lane> stage(sharedPhase, heldPrevious, heldCurrent, c);
-  for (Lane& s : x) s = stage(s);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    task.tick(i);
+    x[i] = stage(x[i]);
+  }
   stage.saveTo(sharedPhase, heldPrevious, heldCurrent);
+  return task;
 }
 
 // In groups of successive frames, in the manner of runSmoothingInGroups: the phase and the
 // captures frame by frame, the ramp and its division for the whole group at once, with the held
 // values kept spread over the group while no frame captures.
-template <class Group, class Frame = FrameOf<Group>>
-[[gnu::noinline]] void runDownRezInGroups(std::span<Frame> x, double& sharedPhase,
+template <class Group, class Task, class Frame = FrameOf<Group>>
+[[gnu::noinline]] Task runDownRezInGroups(std::span<Frame> x, double& sharedPhase,
                                           Frame& heldPrevious, Frame& heldCurrent,
-                                          const BlockCoefficients& c) {
+                                          const BlockCoefficients& c, Task task) {
   using G = FrameGroup<Group>;
   constexpr std::size_t n = G::kFrames;
   const Frame step = allLanes<Frame>(c.downRezStep), norm = allLanes<Frame>(c.downRezNorm);
@@ -115,6 +119,7 @@ template <class Group, class Frame = FrameOf<Group>>
   };
   std::size_t i = 0;
   for (; i + n <= x.size(); i += n) {
+    task.tick(i);
     std::array<Frame, n> previousAt, currentAt, t;
     bool anyCapture = false;
 #pragma GCC unroll 4
@@ -150,13 +155,14 @@ template <class Group, class Frame = FrameOf<Group>>
   sharedPhase = firstLane(phase);
   heldPrevious = previous;
   heldCurrent = current;
+  return task;
 }
 
 // The same in pairs, for the reason runSmoothingInPairs gives.
-template <class Group, class Frame = FrameOf<Group>>
-[[gnu::noinline]] void runDownRezInPairs(std::span<Frame> x, double& sharedPhase,
+template <class Group, class Task, class Frame = FrameOf<Group>>
+[[gnu::noinline]] Task runDownRezInPairs(std::span<Frame> x, double& sharedPhase,
                                          Frame& heldPrevious, Frame& heldCurrent,
-                                         const BlockCoefficients& c) {
+                                         const BlockCoefficients& c, Task task) {
   using G = FrameGroup<Group>;
   constexpr std::size_t n = G::kFrames;
   const Frame step = allLanes<Frame>(c.downRezStep), norm = allLanes<Frame>(c.downRezNorm);
@@ -168,6 +174,7 @@ template <class Group, class Frame = FrameOf<Group>>
   };
   std::size_t i = 0;
   for (; i + n <= x.size(); i += n) {
+    task.tick(i);
     std::array<Frame, n> previousAt, currentAt, t;
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < n; ++j) {
@@ -188,21 +195,22 @@ template <class Group, class Frame = FrameOf<Group>>
   sharedPhase = firstLane(phase);
   heldPrevious = previous;
   heldCurrent = current;
+  return task;
 }
 
 }  // namespace detail
 
 // The rate reducer over a chunk of frames, frame by frame, in pairs or in groups as the group
-// lane asks.
-template <class Group, class Frame = FrameOf<Group>>
-inline void runDownRezStage(std::span<Frame> x, double& phase, Frame& heldPrevious,
-                            Frame& heldCurrent, const BlockCoefficients& c) {
+// lane asks, carrying `task` along (see detail::NoTask) and giving it back.
+template <class Group, class Task = detail::NoTask, class Frame = FrameOf<Group>>
+inline Task runDownRezStage(std::span<Frame> x, double& phase, Frame& heldPrevious,
+                            Frame& heldCurrent, const BlockCoefficients& c, Task task = {}) {
   if constexpr (kFramesPerGroup<Group> == 1)
-    detail::runDownRezByFrame(x, phase, heldPrevious, heldCurrent, c);
+    return detail::runDownRezByFrame(x, phase, heldPrevious, heldCurrent, c, task);
   else if constexpr (sizeof(Group) <= 16)
-    detail::runDownRezInPairs<Group>(x, phase, heldPrevious, heldCurrent, c);
+    return detail::runDownRezInPairs<Group>(x, phase, heldPrevious, heldCurrent, c, task);
   else
-    detail::runDownRezInGroups<Group>(x, phase, heldPrevious, heldCurrent, c);
+    return detail::runDownRezInGroups<Group>(x, phase, heldPrevious, heldCurrent, c, task);
 }
 
 }  // namespace ostrel

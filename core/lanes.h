@@ -65,15 +65,37 @@ inline Group spread(FrameOf<Group> frame) {
 
 namespace detail {
 
+// Work of another kind that a stage loop carries along (see runChunk): `tick(i)` runs once per
+// frame, or once per group from frame i, so that the processor overlaps that work's own chain
+// of operations with the stage's. By default there is none.
+struct NoTask {
+  void tick(std::size_t) {}
+};
+
+template <class Source>
+inline void tick(Source& source, std::size_t i) {
+  if constexpr (requires { source.tick(i); }) source.tick(i);
+}
+
 // What a stage loop takes as its input for frame i: the chunk's own sample, for every stage but
 // the chain's first. The first takes the chain's head instead, which reads the host's buffer
-// and advances the noise words (see runChunk).
+// (see runChunk). It carries the task, by value as the loops hold their source, so that a task
+// small enough stays in registers while a loop runs; it comes back with the source.
+template <class Task = NoTask>
 struct ChunkSample {
+  [[no_unique_address]] Task task{};
+
   template <class Lane>
   Lane operator()(std::size_t, Lane sample) {
     return sample;
   }
+  void tick(std::size_t i) { task.tick(i); }
 };
+
+template <class Source>
+inline constexpr bool kIsChunkSample = false;
+template <class Task>
+inline constexpr bool kIsChunkSample<ChunkSample<Task>> = true;
 
 // Where a stage loop puts its output for frame i: back in the chunk, for every stage but the
 // chain's last. The last hands it to the chain's tail instead, which finishes the frame

@@ -13,7 +13,6 @@
 #include "core/extended_dither.h"
 #include "core/host_sample.h"
 #include "core/noise.h"
-#include "core/noise_word_pair.h"
 
 namespace ostrel {
 
@@ -21,8 +20,13 @@ inline SamplePair wordsAsPair(std::uint32_t wordL, std::uint32_t wordR) {
   return {static_cast<double>(wordL), static_cast<double>(wordR)};
 }
 
-inline SamplePair wordsAsPair(const NoiseWordPair& words) {
-  return wordsAsPair(words.left(), words.right());
+// Two words side by side in memory, left then right, read only where the guard needs them.
+struct StoredWordPair {
+  const std::uint32_t* words;
+};
+
+inline SamplePair wordsAsPair(const StoredWordPair& stored) {
+  return wordsAsPair(stored.words[0], stored.words[1]);
 }
 
 #if OSTREL_SSE2_LANES
@@ -40,7 +44,7 @@ inline __m128d laneConstant(std::uint64_t bits) { return _mm_set1_pd(std::bit_ca
 // Both lanes are tested at once; the replacement is formed only when one of them needs it. A
 // signal keeps every sample and digital silence replaces every one, so the branch is one the
 // processor predicts.
-// The words as two values or as a NoiseWordPair, which is taken apart only when needed.
+// The words as two values or as a StoredWordPair, which is read only when needed.
 template <class... Words>
 inline SamplePair replaceNearZero(SamplePair x, const Words&... words) {
   const __m128d magnitude = _mm_and_pd(x.lanes(), detail::laneConstant(0x7FFFFFFFFFFFFFFFu));
@@ -94,8 +98,8 @@ inline SamplePair replaceNearZero(SamplePair x, std::uint32_t wordL, std::uint32
   return {replaceNearZero(x.left(), wordL), replaceNearZero(x.right(), wordR)};
 }
 
-inline SamplePair replaceNearZero(SamplePair x, const NoiseWordPair& words) {
-  return replaceNearZero(x, words.left(), words.right());
+inline SamplePair replaceNearZero(SamplePair x, const StoredWordPair& stored) {
+  return replaceNearZero(x, stored.words[0], stored.words[1]);
 }
 
 template <class... Words>

@@ -185,7 +185,10 @@ template <Smoothing kind, class Lane, class Source, class Sink>
                                              BasicSmoothingHistory<Lane>& history,
                                              SmoothingCoefficients k, Source source, Sink sink) {
   SmoothingLoop<kind, Lane> stage(sharedPhase, history, k);
-  for (std::size_t i = 0; i < x.size(); ++i) sink(i, stage(source(i, x[i])));
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    tick(source, i);
+    sink(i, stage(source(i, x[i])));
+  }
   stage.saveTo(sharedPhase, history);
   return source;
 }
@@ -193,7 +196,7 @@ template <Smoothing kind, class Lane, class Source, class Sink>
 // Whether a stage loop's source is the chunk itself: then a group comes out of the chunk as a
 // whole, as it goes back in through a sink's storeGroup, without being taken apart into frames.
 template <class Source>
-inline constexpr bool kReadsChunk = std::is_same_v<Source, ChunkSample>;
+inline constexpr bool kReadsChunk = kIsChunkSample<Source>;
 
 // The same in groups of successive frames (the AVX path's group lanes; FramePairs run the pair
 // form below). The phase, the accumulator and the stored points advance frame by frame in the
@@ -220,6 +223,7 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
   bool steadyValid = false;
   std::size_t i = 0;
   for (; i + n <= x.size(); i += n) {
+    tick(source, i);
     Group in;
     if constexpr (kReadsChunk<Source>) {
       in = G::load(&x[i]);
@@ -297,6 +301,7 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
   };
   std::size_t i = 0;
   for (; i + n <= x.size(); i += n) {
+    tick(source, i);
     std::array<Frame, n> in, t, newest, middle, oldest;
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < n; ++j) {

@@ -12,11 +12,11 @@
 
 #include "core/block_coefficients.h"
 #include "core/channel_records.h"
+#include "core/chunk_words.h"
 #include "core/chunked_chain.h"
 #include "core/double_pair.h"
 #include "core/host_sample.h"
 #include "core/noise.h"
-#include "core/noise_word_pair.h"
 #include "core/pair_noise.h"
 #include "core/stereo_processor.h"
 
@@ -80,21 +80,17 @@ struct ChunkTail {
   }
 };
 
-// The chain's head for one chunk: reads frame i from the host's buffers, applies the near-zero
-// guard with the words as the previous frame left them, then advances the words and keeps them
-// for the chain's tail, where the dither needs them.
+// The chain's head for one chunk: reads frame i from the host's buffers and applies the
+// near-zero guard with the words as the previous frame left them, read from the chunk's words
+// only where a sample needs them.
 template <class Sample>
 struct StereoHead {
   const Sample* inL;
   const Sample* inR;
-  std::uint32_t* advancedWords;  // left and right of each frame, side by side
-  NoiseWordPair words;
+  const std::uint32_t* slots;  // this chunk's ChunkWords
 
   SamplePair operator()(std::size_t i, SamplePair) {
-    const SamplePair guarded = readGuarded(inL[i], inR[i], words);
-    words = words.advanced();
-    words.store(advancedWords + 2 * i);
-    return guarded;
+    return readGuarded(inL[i], inR[i], StoredWordPair{slots + 2 * i});
   }
 };
 
@@ -109,19 +105,23 @@ template <class Group, class Sample, class Finish>
                                    std::int32_t frames) {
   const RecordLanes<SamplePair> records{state.left, state.right};
   ChunkMemory<SamplePair> memory = loadChunkMemory(records);
-  NoiseWordPair words(state.left.noiseWord, state.right.noiseWord);
   std::array<SamplePair, kChunkFrames> chunk;
-  std::array<std::uint32_t, 2 * kChunkFrames> advancedWords;  // left and right for each frame
+  ChunkWords<kChunkFrames, WordRule::kStereo> words(
+      state.left.noiseWord, state.right.noiseWord,
+      static_cast<std::size_t>(std::min(kChunkFrames, frames)));
   for (std::int32_t start = 0; start < frames; start += kChunkFrames) {
     const std::int32_t n = std::min(kChunkFrames, frames - start);
-    const StereoHead<Sample> head{input[0] + start, input[1] + start, advancedWords.data(), words};
-    const ChunkTail<Finish> tail{finish, start, advancedWords.data()};
-    words = runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head,
-                            tail).words;
+    const std::int32_t following = std::max(0, std::min(kChunkFrames, frames - start - n));
+    auto ahead = words.aheadOf(static_cast<std::size_t>(n));
+    const StereoHead<Sample> head{input[0] + start, input[1] + start, words.current()};
+    const ChunkTail<Finish> tail{finish, start, words.current() + 2};
+    runChunk<Group>(std::span<SamplePair>(chunk.data(), n), memory, state.phases, c, head, tail,
+                    ahead);
+    words.advance(ahead, static_cast<std::size_t>(following));
   }
   storeChunkMemory(records, memory);
-  state.left.noiseWord = words.left();
-  state.right.noiseWord = words.right();
+  state.left.noiseWord = words.first();
+  state.right.noiseWord = words.second();
 }
 
 }  // namespace

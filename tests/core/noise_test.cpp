@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <type_traits>
 #include <vector>
 
-#include "core/noise_word_pair.h"
+#include "core/chunk_words.h"
 #include "core/pair_noise.h"
 #include "core/plain_chain.h"
 #include "tests/core/near_float_midpoints.h"
@@ -52,45 +53,42 @@ TEST(NoiseWord, ClosenessAroundTheCircle) {
   }
 }
 
-// The xorshift step undone: the word whose advance gives w.
-std::uint32_t retreatNoise(std::uint32_t w) {
-  w ^= (w << 5) ^ (w << 10) ^ (w << 15) ^ (w << 20) ^ (w << 25) ^ (w << 30);
-  w ^= w >> 17;
-  w ^= (w << 13) ^ (w << 26);
-  return w;
-}
-
-// Both words in one register advance as the words do one at a time: the stereo rule, with the
-// right word's once-advanced value at every distance from the left one around the limits of
-// closeness, and at random; and each word once, for two independent channels.
-TEST(NoiseWord, PairAdvancesAsEachWordAlone) {
-  std::mt19937 random(0x5eed0090);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> cases;  // words before the advance
-  for (std::uint32_t distance : {0u, 1u, 0x3FFFFFFFu, 0x40000000u, 0x40000001u, 0x7FFFFFFFu,
-                                 0x80000000u, 0xBFFFFFFFu, 0xC0000000u, 0xC0000001u, 0xFFFFFFFFu})
-    for (int k = 0; k < 50; ++k) {
-      const std::uint32_t left = random() | 1u;
-      const std::uint32_t right = left + distance;  // right's advance minus left's
-      if (right != 0) cases.emplace_back(retreatNoise(left), retreatNoise(right));
-    }
-  for (int k = 0; k < 100000; ++k) cases.emplace_back(random() | 1u, random() | 1u);
-  int close = 0;
-  for (const auto& [left, right] : cases) {
-    const std::uint32_t leftOnce = advanceNoise(left);
-    const NoiseWordPair stereo = NoiseWordPair(left, right).advanced();
-    ASSERT_EQ(stereo.left(), leftOnce) << left << " " << right;
-    ASSERT_EQ(stereo.right(), advanceRightNoise(right, leftOnce)) << left << " " << right;
-    close += noiseWordsClose(leftOnce, advanceNoise(right));
-    const NoiseWordPair apart = NoiseWordPair(left, right).advancedApart();
-    ASSERT_EQ(apart.left(), leftOnce);
-    ASSERT_EQ(apart.right(), advanceNoise(right));
-    std::uint32_t stored[2] = {0, 0};
-    stereo.store(stored);
-    ASSERT_EQ(stored[0], stereo.left());
-    ASSERT_EQ(stored[1], stereo.right());
-  }
-  EXPECT_GT(close, 40000);  // both outcomes of the rule, often
-  EXPECT_LT(close, 70000);
+// A block's words computed a chunk ahead hold, slot by slot, the words one frame at a time
+// gives: for either rule, whatever share of the next chunk's advances the stage loops made
+// (none where no stage acts, all 64 where all four act) and whatever the next chunk's length.
+TEST(NoiseWord, ChunkWordsHoldEachFramesWords) {
+  constexpr std::size_t kChunk = 64;
+  const auto expectRule = [&](auto ruleConstant) {
+    constexpr WordRule rule = decltype(ruleConstant)::value;
+    const auto step = [](std::uint32_t& first, std::uint32_t& second) {
+      first = advanceNoise(first);
+      second = rule == WordRule::kStereo ? advanceRightNoise(second, first) : advanceNoise(second);
+    };
+    for (std::size_t following : {0u, 1u, 17u, 63u, 64u})
+      for (std::size_t ticks : {0u, 5u, 16u, 40u, 64u}) {
+        SCOPED_TRACE(testing::Message() << "rule " << int(rule) << ", following " << following
+                                        << ", ticks " << ticks);
+        // Other words in every case, so that no slot can hold a right word left by the last.
+        std::uint32_t first = 0x9E3779B9u + static_cast<std::uint32_t>(97 * following + ticks);
+        std::uint32_t second = first + 0x30000000u;
+        ChunkWords<kChunk, rule> words(first, second, kChunk);
+        for (std::size_t k = 0; k <= kChunk; ++k) {
+          ASSERT_EQ(words.current()[2 * k], first) << k;
+          ASSERT_EQ(words.current()[2 * k + 1], second) << k;
+          if (k < kChunk) step(first, second);
+        }
+        auto ahead = words.aheadOf(kChunk);
+        for (std::size_t t = 0; t < ticks; ++t) ahead.tick(4 * t);
+        words.advance(ahead, following);
+        for (std::size_t k = 0; k <= following; ++k) {
+          ASSERT_EQ(words.current()[2 * k], first) << k;
+          ASSERT_EQ(words.current()[2 * k + 1], second) << k;
+          if (k < following) step(first, second);
+        }
+      }
+  };
+  expectRule(std::integral_constant<WordRule, WordRule::kStereo>{});
+  expectRule(std::integral_constant<WordRule, WordRule::kApart>{});
 }
 
 TEST(NearZeroGuard, ReplacesOnlyNearZeroAndNonFinite) {

@@ -155,7 +155,7 @@ inline StageRun smoothingChunks(const BlockCoefficients& c, const std::vector<do
   BasicSmoothingHistory<Frame> h = records.load(historyFieldOf(kind));
   const std::vector<Frame> x = runInChunks<Frame>(input, [&](std::span<Frame> chunk) {
     if (smoothingActs<kind>(c))
-      runSmoothingStage<kind, Group>(chunk, phase, h, c, detail::ChunkSample{},
+      runSmoothingStage<kind, Group>(chunk, phase, h, c, detail::ChunkSample<>{},
                                      detail::ChunkStore<Frame>{chunk});
   });
   records.store(historyFieldOf(kind), h);
