@@ -33,11 +33,22 @@ cpack -G DEB -B "$out/.cpack-deb" --config build/linux/CPackConfig.cmake >/dev/n
 mv "$out"/.cpack-deb/*.deb "$out"/
 
 windows_trees=()
+moduleinfo=""
 for target in win64:x86_64 win32:i686; do
   dir=build/${target%%:*}
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BUILD_TOOLS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-${target##*:}.cmake" >/dev/null
   cmake --build "$dir" -j "$jobs" --target ostrel_vst2 ostrel_vst3 ostrel_clap
+  # The VST 3 bundle's moduleinfo.json, written by Steinberg's moduleinfotool for this Windows,
+  # under wine (a second try for wine's occasional failure to start a program). Without the SDK
+  # beside the checkout there is none; hosts then read the module itself.
+  vst3_tools=$(JOBS=$jobs scripts/build-vst3-validator.sh "${target%%:*}")
+  if [ -n "$vst3_tools" ]; then
+    cmake -S . -B "$dir" -DOSTREL_VST3_MODULEINFOTOOL="$vst3_tools/moduleinfotool.exe" >/dev/null
+    cmake --build "$dir" --target ostrel_vst3_moduleinfo >/dev/null ||
+      cmake --build "$dir" --target ostrel_vst3_moduleinfo >/dev/null
+    moduleinfo="Ostrel.vst3/Contents/Resources/moduleinfo.json "
+  fi
   windows_trees+=("$PWD/$dir;Ostrel;ALL;/")
 done
 # One zip from both trees: the 64-bit tree's configuration, with the 32-bit tree's files added.
@@ -51,7 +62,7 @@ rm -rf "$out/.cpack-deb" "$out/.cpack-zip"
 # line ends (the .deb has its own test, package_test, which installs and renders).
 zip=$out/Ostrel-$(sed -n 's/^project(Ostrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-windows.zip
 held=$(unzip -Z1 "$zip" | grep -v '/$' | sort | tr '\n' ' ')
-expected="CLAP-32bit/Ostrel.clap CLAP-64bit/Ostrel.clap LICENSE.txt "
+expected="CLAP-32bit/Ostrel.clap CLAP-64bit/Ostrel.clap LICENSE.txt $moduleinfo"
 expected+="Ostrel.vst3/Contents/x86-win/Ostrel.vst3 Ostrel.vst3/Contents/x86_64-win/Ostrel.vst3 "
 expected+="Ostrel32.dll Ostrel64.dll README.txt "
 if [ "$held" != "$expected" ]; then
