@@ -51,5 +51,9 @@ inline constexpr std::array<AudioPortSpec, 4> kAudioPorts{{
 
 inline constexpr std::string_view kEnabledSymbol = "enabled";
 inline constexpr std::string_view kEnabledName = "Enabled";
+// Hosts that set controls by position and ignore defaults leave it at 0 unless told.
+inline constexpr std::string_view kEnabledComment =
+    "Bypass switch: 1 runs the effect, 0 passes the input through. A host that sets "
+    "controls by position must give 1 here, as a fifth value after the four controls.";
 
 }  // namespace ostrel::lv2

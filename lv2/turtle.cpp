@@ -29,6 +29,16 @@ std::string decimalOf(float value) {
   return s;
 }
 
+// A Turtle string literal: the text in quotes, with a quote or a backslash escaped.
+std::string literal(std::string_view text) {
+  std::string quoted = "\"";
+  for (char ch : text) {
+    if (ch == '"' || ch == '\\') quoted += '\\';
+    quoted += ch;
+  }
+  return quoted + "\"";
+}
+
 std::string symbolOf(std::string_view name) {
   std::string symbol(name);
   for (char& ch : symbol)
@@ -107,6 +117,7 @@ std::string pluginTurtle(const Lv2Version& version) {
         << "\t\tlv2:index " << parameterPort(parameter.index) << " ;\n"
         << "\t\tlv2:symbol \"" << symbolOf(parameter.name) << "\" ;\n"
         << "\t\tlv2:name \"" << parameter.name << "\" ;\n"
+        << "\t\trdfs:comment " << literal(parameter.description) << " ;\n"
         << "\t\tlv2:default " << decimalOf(parameter.defaultValue()) << " ;\n"
         << "\t\tlv2:minimum 0.0 ;\n"
         << "\t\tlv2:maximum 1.0\n"
@@ -118,6 +129,7 @@ std::string pluginTurtle(const Lv2Version& version) {
       << "\t\tlv2:index " << kEnabled << " ;\n"
       << "\t\tlv2:symbol \"" << kEnabledSymbol << "\" ;\n"
       << "\t\tlv2:name \"" << kEnabledName << "\" ;\n"
+      << "\t\trdfs:comment " << literal(kEnabledComment) << " ;\n"
       << "\t\tlv2:designation lv2:enabled ;\n"
       << "\t\tlv2:portProperty lv2:toggled ,\n"
       << "\t\t\tlv2:integer ;\n"

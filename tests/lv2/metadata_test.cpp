@@ -30,6 +30,18 @@ constexpr const char* kLv2 = "http://lv2plug.in/ns/lv2core#";
 
 std::string lv2(const char* name) { return std::string(kLv2) + name; }
 
+// The port's rdfs:comment, the line hosts show for it; empty if it has none.
+std::string commentOf(const LilvPort* port) {
+  LilvNode* comment = world().uri("http://www.w3.org/2000/01/rdf-schema#comment");
+  LilvNodes* values = lilv_port_get_value(world().ostrel(), port, comment);
+  lilv_node_free(comment);
+  std::string text;
+  if (values != nullptr && lilv_nodes_size(values) == 1)
+    text = lilv_node_as_string(lilv_nodes_get_first(values));
+  lilv_nodes_free(values);
+  return text;
+}
+
 TEST(Metadata, IdentityClassVersionAndFeatures) {
   const LilvPlugin* p = world().ostrel();
   ASSERT_NE(nullptr, p) << "the bundle under " << OSTREL_LV2_SEARCH_PATH << " was not found";
@@ -71,8 +83,8 @@ TEST(Metadata, IdentityClassVersionAndFeatures) {
   lilv_node_free(license);
 }
 
-// Two audio inputs and outputs, the four parameters with the table's names, range 0..1 and
-// default bits, and the host's bypass switch.
+// Two audio inputs and outputs, the four parameters with the table's names, lines, range 0..1
+// and default bits, and the host's bypass switch, designated lv2:enabled, with its line.
 TEST(Metadata, PortsComeFromTheParameterTable) {
   const LilvPlugin* p = world().ostrel();
   ASSERT_NE(nullptr, p);
@@ -102,6 +114,7 @@ TEST(Metadata, PortsComeFromTheParameterTable) {
     EXPECT_TRUE(hasPortClass(port, lv2("ControlPort").c_str()));
     EXPECT_TRUE(hasPortClass(port, lv2("InputPort").c_str()));
     EXPECT_EQ(spec.name, textOf(lilv_port_get_name(p, port)));
+    EXPECT_EQ(spec.description, commentOf(port));
     LilvNode* def = nullptr;
     LilvNode* min = nullptr;
     LilvNode* max = nullptr;
@@ -121,6 +134,8 @@ TEST(Metadata, PortsComeFromTheParameterTable) {
   const LilvPort* bypass = lilv_plugin_get_port_by_designation(p, controlInput, enabled);
   ASSERT_NE(nullptr, bypass);
   EXPECT_EQ("enabled", std::string(lilv_node_as_string(lilv_port_get_symbol(p, bypass))));
+  // Its line says what a host that sets controls by position must give it.
+  EXPECT_NE(std::string::npos, commentOf(bypass).find("by position must give 1")) << commentOf(bypass);
   LilvNode* toggled = world().uri(lv2("toggled").c_str());
   EXPECT_TRUE(lilv_port_has_property(p, bypass, toggled));
   LilvNode* def = nullptr;
