@@ -17,6 +17,7 @@ constexpr std::string_view kPrefixes =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix pg:   <http://lv2plug.in/ns/ext/port-groups#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
 
 // The shortest decimal that reads back as the same float, with a point so Turtle takes it as
@@ -123,6 +124,8 @@ std::string pluginTurtle(const Lv2Version& version) {
         << "\t\tlv2:maximum 1.0\n"
         << "\t]";
   }
+  // The host's own bypass drives the switch through its designation; a generic control panel
+  // is asked not to show it, where a user could switch the effect off without knowing.
   open();
   out << "\t\ta lv2:ControlPort ,\n"
       << "\t\t\tlv2:InputPort ;\n"
@@ -132,7 +135,8 @@ std::string pluginTurtle(const Lv2Version& version) {
       << "\t\trdfs:comment " << literal(kEnabledComment) << " ;\n"
       << "\t\tlv2:designation lv2:enabled ;\n"
       << "\t\tlv2:portProperty lv2:toggled ,\n"
-      << "\t\t\tlv2:integer ;\n"
+      << "\t\t\tlv2:integer ,\n"
+      << "\t\t\tpprops:notOnGUI ;\n"
       << "\t\tlv2:default 1 ;\n"
       << "\t\tlv2:minimum 0 ;\n"
       << "\t\tlv2:maximum 1\n"

@@ -138,6 +138,9 @@ TEST(Metadata, PortsComeFromTheParameterTable) {
   EXPECT_NE(std::string::npos, commentOf(bypass).find("by position must give 1")) << commentOf(bypass);
   LilvNode* toggled = world().uri(lv2("toggled").c_str());
   EXPECT_TRUE(lilv_port_has_property(p, bypass, toggled));
+  LilvNode* notOnGui = world().uri("http://lv2plug.in/ns/ext/port-props#notOnGUI");
+  EXPECT_TRUE(lilv_port_has_property(p, bypass, notOnGui));
+  lilv_node_free(notOnGui);
   LilvNode* def = nullptr;
   lilv_port_get_range(p, bypass, &def, nullptr, nullptr);
   EXPECT_EQ(1.0f, lilv_node_as_float(def));
