@@ -12,7 +12,9 @@
 namespace ostrel::lv2 {
 
 inline constexpr char kPluginUri[] = "urn:tidewright:ostrel";  // the descriptor needs a C string
-inline constexpr std::string_view kPluginName = "Ostrel";
+// Not the VST 2 plug-in's "Ostrel": a host that lists both formats under their names (Audacity,
+// which also makes each name its macro command) tells the two apart only by the name.
+inline constexpr std::string_view kPluginName = "Ostrel LV2";
 inline constexpr std::string_view kMakerName = "tidewright";
 // The project's licence, MIT (LICENSE), by the URI LV2 plug-ins commonly give for it.
 inline constexpr std::string_view kLicenseUri = "http://opensource.org/licenses/mit";

@@ -7,7 +7,7 @@ out=$(LV2_PATH=$2 "$1" urn:tidewright:ostrel)
 printf '%s\n' "$out"
 
 status=0
-for line in 'Name: *Ostrel$' 'Author: *tidewright$' 'Class: *Distortion Plugin$' 'Has latency: *no$' \
+for line in 'Name: *Ostrel LV2$' 'Author: *tidewright$' 'Class: *Distortion Plugin$' 'Has latency: *no$' \
   'Optional Features: *http://lv2plug.in/ns/lv2core#hardRTCapable$'; do
   if ! printf '%s\n' "$out" | grep -q "^[[:space:]]*$line"; then
     echo "FAIL: no line matching '$line'" >&2

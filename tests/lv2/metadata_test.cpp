@@ -45,7 +45,7 @@ std::string commentOf(const LilvPort* port) {
 TEST(Metadata, IdentityClassVersionAndFeatures) {
   const LilvPlugin* p = world().ostrel();
   ASSERT_NE(nullptr, p) << "the bundle under " << OSTREL_LV2_SEARCH_PATH << " was not found";
-  EXPECT_EQ("Ostrel", textOf(lilv_plugin_get_name(p)));
+  EXPECT_EQ("Ostrel LV2", textOf(lilv_plugin_get_name(p)));  // not the VST 2 plug-in's name
   EXPECT_EQ("tidewright", textOf(lilv_plugin_get_author_name(p)));
   EXPECT_EQ(lv2("DistortionPlugin"),
             lilv_node_as_uri(lilv_plugin_class_get_uri(lilv_plugin_get_class(p))));
