@@ -119,7 +119,7 @@ void benchVst2(benchmark::State& state, Vst2Plugin& plugin, std::int32_t blockSi
 template <class Sample>
 void benchVst2Library(benchmark::State& state, double rate, std::int32_t blockSize,
                       ParameterValues values) {
-  Vst2Plugin plugin(kPluginDirectory + "/Ostrel.so", rate, kFramesPerIteration);
+  Vst2Plugin plugin(kPluginDirectory + "/vst2/Ostrel.so", rate, kFramesPerIteration);
   benchVst2<Sample>(state, plugin, blockSize, values);
 }
 
@@ -142,9 +142,9 @@ void benchVst2RoundRobin(benchmark::State& state) {
   std::vector<StereoBuffers<Sample>> buffers;
   for (int i = 0; i < kInstances; ++i) {
     plugins.push_back(
-        std::make_unique<Vst2Plugin>(kPluginDirectory + "/Ostrel.so", 48000.0, kRoundRobinBlock));
+        std::make_unique<Vst2Plugin>(kPluginDirectory + "/vst2/Ostrel.so", 48000.0, kRoundRobinBlock));
     if (!plugins.back()->loaded()) {
-      state.SkipWithError("cannot load plugins/Ostrel.so: build the target ostrel_vst2");
+      state.SkipWithError("cannot load plugins/vst2/Ostrel.so: build the target ostrel_vst2");
       return;
     }
     buffers.emplace_back(static_cast<std::uint32_t>(100 + i), kRoundRobinBlock);
@@ -214,9 +214,9 @@ void benchChannelPair(benchmark::State& state, double rate, std::int32_t blockSi
 template <std::uint32_t channelCount>
 void benchAuStream(benchmark::State& state, double rate, std::int32_t blockSize,
                    ParameterValues values) {
-  AuPlugin plugin(kPluginDirectory + "/OstrelAU.so", rate, kFramesPerIteration, channelCount);
+  AuPlugin plugin(kPluginDirectory + "/au/OstrelAU.so", rate, kFramesPerIteration, channelCount);
   if (!plugin.loaded()) {
-    state.SkipWithError("cannot open plugins/OstrelAU.so: build the target ostrel_au");
+    state.SkipWithError("cannot open plugins/au/OstrelAU.so: build the target ostrel_au");
     return;
   }
   setParameters(plugin, values);

@@ -12,8 +12,8 @@ namespace ostrel::tool {
 
 namespace {
 
-constexpr PluginKind kVst2{"vst2", "VST 2 plug-in", "Ostrel.so", "OSTREL_VST2_PLUGIN", "../lib/vst", "../plugins", true};
-constexpr PluginKind kAudioUnit{"au", "Audio Unit", "OstrelAU.so", "OSTREL_AU_PLUGIN", "../lib/ostrel", "../plugins", false};
+constexpr PluginKind kVst2{"vst2", "VST 2 plug-in", "Ostrel.so", "OSTREL_VST2_PLUGIN", "../lib/vst", "../plugins/vst2", true};
+constexpr PluginKind kAudioUnit{"au", "Audio Unit", "OstrelAU.so", "OSTREL_AU_PLUGIN", "../lib/ostrel", "../plugins/au", false};
 constexpr PluginKind kVst3{"vst3", "VST 3 plug-in", "Ostrel.vst3/Contents/x86_64-linux/Ostrel.so", "OSTREL_VST3_PLUGIN",
                            "../lib/vst3", "../plugins/vst3", false};
 

@@ -2,11 +2,12 @@
 // Where the renderer finds the plug-in libraries it hosts. In order, the first match wins:
 //   1. the --plugin option;
 //   2. the environment variable OSTREL_VST2_PLUGIN, OSTREL_VST3_PLUGIN or OSTREL_AU_PLUGIN;
-//   3. beside the executable: ../plugins/ (the build tree, where build/linux/bin/ostrel sits
-//      beside build/linux/plugins/), then the install tree, PREFIX/lib/vst/ for the VST 2
-//      plug-in, PREFIX/lib/vst3/ for the VST 3 bundle and PREFIX/lib/ostrel/ for the Audio
-//      Unit beside PREFIX/bin/ostrel: the plug-in built or installed together with this renderer
-//      (the build tree keeps the VST 3 bundle in ../plugins/vst3/);
+//   3. beside the executable: the build tree's folder for the format, ../plugins/vst2/,
+//      ../plugins/vst3/ or ../plugins/au/ (build/linux/bin/ostrel sits beside
+//      build/linux/plugins/, which holds a folder for each format), then the install tree,
+//      PREFIX/lib/vst/ for the VST 2 plug-in, PREFIX/lib/vst3/ for the VST 3 bundle and
+//      PREFIX/lib/ostrel/ for the Audio Unit beside PREFIX/bin/ostrel: the plug-in built or
+//      installed together with this renderer;
 //   4. for the VST 2 plug-in, where Linux hosts look: every folder of LXVST_PATH, then of
 //      VST_PATH (colon-separated), ~/.lxvst, ~/.vst, /usr/local/lib/vst, /usr/lib/vst.
 // A path given by option or environment must exist; the renderer does not then look further.

@@ -77,6 +77,8 @@ TEST(Info, Vst2ShowsIdentityAndEveryParameterAsAHostSeesIt) {
   if (!haveVst2()) GTEST_SKIP() << "the VST 2 plug-in is not part of this build";
   const RunResult run = runOstrel({"info"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
+  // Found without being named, in the build tree's folder for VST 2 plug-ins.
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string("library: ") + kVst2PluginPath);
   for (const char* part : {"Ostrel", "tidewright", "ostl", "2 in, 2 out", "double", "chunks"})
     EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing in:\n" << run.out;
   // Name, default, display text: the plug-in's own answers.
@@ -88,6 +90,7 @@ TEST(Info, AudioUnitShowsVersionAndParameterInformation) {
   if (!haveAudioUnit()) GTEST_SKIP() << "the Audio Unit is not part of this build";
   const RunResult run = runOstrel({"info", "--via", "au"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string("library: ") + kAudioUnitPluginPath);
   for (const ParameterSpec& parameter : kParameters)
     EXPECT_NE(run.out.find(std::string(parameter.name)), std::string::npos) << run.out;
   for (const char* part : {"0x00010000", "latency", "tail"})
