@@ -221,13 +221,13 @@ def check_mac(source, build_root, mac, extra, report, jobs):
     gnu = {out: found for out, found in gnu.items() if found}
     report.check(not gnu, f"{mac}: no link has a GNU-only option"
                  + "".join(f" ({os.path.basename(o)}: {' '.join(sorted(set(f)))})" for o, f in gnu.items()))
-    component = "plugins/Ostrel.component/Contents/MacOS/Ostrel"
+    component = "plugins/au/Ostrel.component/Contents/MacOS/Ostrel"
     if report.check(component in steps, f"{mac}: Ostrel.component is linked"):
         m = re.search(r"-exported_symbols_list,(\S+)", steps[component])
         names = open(m.group(1)).read().split() if m and os.path.exists(m.group(1)) else None
         report.check(names == ["_OstrelEntry"],
                      f"{mac}: its exported-symbols list names _OstrelEntry alone (found {names})")
-    plist_path = os.path.join(build, "plugins/Ostrel.component/Contents/Info.plist")
+    plist_path = os.path.join(build, "plugins/au/Ostrel.component/Contents/Info.plist")
     plist = None
     if os.path.exists(plist_path):
         with open(plist_path, "rb") as f:
