@@ -8,6 +8,8 @@
 #   ostrel_write_debian_copyright(OUT TARGETS...)     the same as a machine-readable Debian
 #                                                     copyright file (the .deb)
 #   ostrel_write_debian_changelog(OUT)                CHANGELOG.md as a Debian changelog
+#   ostrel_bundle_notices(TARGET)                     the plain text as LICENSE.txt in a macOS
+#                                                     bundle target's Resources
 # Headers that declare an interface only and compile to no code of their own (LV2's, LADSPA's)
 # are not listed: a binary contains nothing of them. The CLAP headers do carry inline code.
 
@@ -131,6 +133,13 @@ function(ostrel_write_notices output line_ends)
     string(REPLACE "\n" "\r\n" text "${text}")
   endif()
   file(WRITE ${output} "${text}")
+endfunction()
+
+function(ostrel_bundle_notices target)
+  set(notices ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources/LICENSE.txt)
+  ostrel_write_notices(${notices} LF ${target})
+  target_sources(${target} PRIVATE ${notices})
+  set_source_files_properties(${notices} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 endfunction()
 
 # A licence text as the body of a Debian copyright paragraph: each line indented by one space,

@@ -13,6 +13,8 @@ build files:
 - no link carries a GNU-only option (version scripts, --no-undefined, -z, -soname, ...);
 - the component's link has the exported-symbols list, which names the factory alone;
 - the bundle's Info.plist is in place and registers the factory;
+- every bundle carries LICENSE.txt in its Resources, with the notices of the third-party code
+  compiled into it;
 - cmake --install puts the component where hosts look;
 - every source of the component, of the core, the SDK, the VST 2 shell and our framework
   stand-ins compiles for each architecture it is built for: -fsyntax-only, since there is no
@@ -237,6 +239,20 @@ def check_mac(source, build_root, mac, extra, report, jobs):
                  (entry.get("type"), entry.get("subtype"), entry.get("manufacturer"),
                   entry.get("factoryFunction")) == ("aufx", "ostl", "Tdwr", "OstrelEntry"),
                  f"{mac}: the bundle's Info.plist registers aufx ostl Tdwr with OstrelEntry")
+    # Every bundle carries the licence, with the notices of the third-party code it contains.
+    notices = {"Ostrel.component": "Apple's AudioUnitSDK", "clap/Ostrel.clap": "CLAP 1.2.10",
+               "vst3/Ostrel.vst3": None}
+    with open(os.path.join(build, "build.ninja")) as f:
+        ninja = f.read()
+    for bundle, third_party in notices.items():
+        path = os.path.join(build, "plugins", bundle, "Contents/Resources/LICENSE.txt")
+        rule = f"build plugins/{bundle}/Contents/Resources/LICENSE.txt: COPY_OSX_CONTENT (\\S+)"
+        m = re.search(rule, ninja)
+        text = open(os.path.join(build, m.group(1))).read() if m else (
+            open(path).read() if os.path.exists(path) else "")
+        report.check("MIT licence" in text and (third_party is None or third_party in text),
+                     f"{mac}: {os.path.basename(bundle)} carries LICENSE.txt"
+                     + (f" with {third_party}'s notice" if third_party else ""))
     install = ""
     for dirpath, _, files in os.walk(build):
         if "cmake_install.cmake" in files:

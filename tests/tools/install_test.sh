@@ -43,9 +43,12 @@ lv2_finds() {
   [ "$bundle" = "file://$2/" ] || fail "an LV2 host finds the bundle at '$bundle', not $2"
 }
 
-# LADSPA_PATH FOLDER: a LADSPA host finds Ostrel's plug-in in FOLDER.
+# FOLDER: a LADSPA host finds Ostrel's plug-in in FOLDER (LADSPA_PATH). analyseplugin loads the
+# library, which Debian's hosts cannot when it is built with the sanitizers
+# (OSTREL_SANITIZER_BUILD=1): there the file alone is checked.
 ladspa_finds() {
   [ -f "$1/ostrel.so" ] || fail "no LADSPA plug-in installed in $1"
+  [ "${OSTREL_SANITIZER_BUILD:-0}" = 1 ] && return
   LADSPA_PATH=$1 analyseplugin ostrel 2>/dev/null | grep -q 'Plugin Label: "ostrel"' \
     || fail "analyseplugin does not find the plug-in in $1"
 }
