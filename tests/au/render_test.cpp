@@ -682,8 +682,9 @@ TEST_F(Rendering, RefusesRenderCallsThatDoNotFit) {
   expectRefused(16, good, kAudioUnitErr_NoConnection);
 }
 
-// A host's input callback that breaks its contract: it lends buffers of its own, each holding
-// frames of samples, and reports them as the case says.
+// A host's input callback that breaks its contract: it lends buffers of its own, reported as
+// the case says, each as long as it says (in whole samples, at least one), so that a read or a
+// write past one is an error the sanitizer build reports.
 struct BrokenInput {
   const char* what;
   UInt32 bytesShort;      // taken off each buffer's byte size
@@ -702,10 +703,10 @@ OSStatus supplyBroken(void* refCon, AudioUnitRenderActionFlags*, const AudioTime
                       UInt32 frames, AudioBufferList* ioData) {
   const auto& s = *static_cast<const BrokenSupply*>(refCon);
   for (UInt32 i = 0; i < ioData->mNumberBuffers; ++i) {
+    const UInt32 bytes = UInt32(frames * sizeof(float)) - s.broken->bytesShort;
     std::vector<float>& lent = (*s.lent)[i];
-    lent.assign(frames, 0.5f);
-    ioData->mBuffers[i] = {s.broken->channels,
-                           UInt32(frames * sizeof(float)) - s.broken->bytesShort, lent.data()};
+    lent.assign(std::max<std::size_t>(1, (bytes + sizeof(float) - 1) / sizeof(float)), 0.5f);
+    ioData->mBuffers[i] = {s.broken->channels, bytes, lent.data()};
   }
   ioData->mNumberBuffers -= s.broken->buffersMissing;
   return noErr;
@@ -765,7 +766,7 @@ TEST_F(Rendering, RefusesAnInputThatDoesNotHoldTheFrames) {
       EXPECT_EQ(std::count(outA.begin(), outA.end(), kUnwritten), kFrames) << "output written";
       EXPECT_EQ(std::count(outB.begin(), outB.end(), kUnwritten), kFrames) << "output written";
       for (const std::vector<float>& l : lent)
-        EXPECT_EQ(std::count(l.begin(), l.end(), 0.5f), kFrames) << "input written";
+        EXPECT_EQ(std::size_t(std::count(l.begin(), l.end(), 0.5f)), l.size()) << "input written";
     }
   }
 }
