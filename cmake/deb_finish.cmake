@@ -6,7 +6,10 @@
 #   nothing (and Debian runs ldconfig from a trigger anyway); they are taken out again.
 # - lintian's overrides (CPACK_OSTREL_LINTIAN_OVERRIDES), each with its reason, go to
 #   /usr/share/lintian/overrides/ostrel, in the .deb only.
-# The package is then built again from the same files, owned by root as before.
+# - its strip keeps the compilers' .comment section (their version strings); Debian's packages
+#   strip it, as dh_strip does.
+# The package is then built again from those files, owned by root as before, with md5sums
+# written anew.
 foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   if(NOT deb MATCHES "\\.deb$")
     continue()
@@ -33,8 +36,23 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(folder ${tree}/${overrides} DIRECTORY)
   file(MAKE_DIRECTORY ${folder})
   file(COPY_FILE ${CPACK_OSTREL_LINTIAN_OVERRIDES} ${tree}/${overrides})
-  file(MD5 ${tree}/${overrides} sum)
-  file(APPEND ${tree}/DEBIAN/md5sums "${sum}  ${overrides}\n")
+
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/usr/*)
+  list(SORT files)
+  set(sums "")
+  foreach(file IN LISTS files)
+    file(READ ${tree}/${file} magic LIMIT 4 HEX)
+    if(magic STREQUAL "7f454c46")  # an ELF file
+      execute_process(COMMAND objcopy --remove-section=.comment ${tree}/${file}
+        RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "objcopy could not strip .comment from ${file}")
+      endif()
+    endif()
+    file(MD5 ${tree}/${file} sum)
+    string(APPEND sums "${sum}  ${file}\n")
+  endforeach()
+  file(WRITE ${tree}/DEBIAN/md5sums "${sums}")
 
   execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${deb}
     OUTPUT_QUIET RESULT_VARIABLE status)
