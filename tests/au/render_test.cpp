@@ -816,5 +816,58 @@ TEST_F(Rendering, SliceLimitIsTheHostsToSetBeforeInitialising) {
   EXPECT_EQ(host.setMaximumFramesPerSlice(8192), kAudioUnitErr_Initialized);
 }
 
+// A callback that lends buffers longer than the frames asked for, and says so: twice the
+// frames, the first half the input.
+struct LongSupply {
+  const Channels* input;
+  std::vector<std::vector<float>>* lent;
+};
+
+OSStatus supplyLong(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
+                    UInt32 frames, AudioBufferList* ioData) {
+  const auto& s = *static_cast<const LongSupply*>(refCon);
+  for (UInt32 i = 0; i < ioData->mNumberBuffers; ++i) {
+    std::vector<float>& lent = (*s.lent)[i];
+    lent.assign(2 * std::size_t{frames}, 0.5f);
+    std::copy_n((*s.input)[i].begin(), frames, lent.begin());
+    ioData->mBuffers[i] = {1, UInt32(lent.size() * sizeof(float)), lent.data()};
+  }
+  return noErr;
+}
+
+// Such an input is taken as holding the frames: it renders as any other, and nothing is
+// copied past the host's output, which is as long as the frames (processing in place, the
+// unit hands back the input's buffers, and the SDK copies them out by their byte size).
+TEST_F(Rendering, AnInputLongerThanTheFramesRendersTheFrames) {
+  constexpr UInt32 kFrames = 64;
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "apart");
+    host.close();
+    ASSERT_EQ(host.open(ostrelComponent()), noErr);
+    unit = host.unit();
+    configure(2, 44100, {inPlace, false});
+    setParameters(kBusy);
+    const std::vector<std::uint32_t> seeds = seedsAfter(61, 2);
+    ASSERT_EQ(host.initialize(), noErr);
+    const Channels in = signals(2, kFrames, 3);
+    std::vector<std::vector<float>> lent(2);
+    LongSupply supply{&in, &lent};
+    ASSERT_EQ(host.setProperty(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                               AURenderCallbackStruct{supplyLong, &supply}),
+              noErr);
+    Channels out(2, std::vector<float>(kFrames, kUnwritten));
+    float* outputs[2] = {out[0].data(), out[1].data()};
+    au_host::BufferList outList(outputs, 2, kFrames);
+    AudioTimeStamp time{};
+    time.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    ASSERT_EQ(AudioUnitRender(unit, &flags, &time, 0, kFrames, &outList.list()), noErr);
+    for (std::size_t c = 0; c < 2; ++c) {
+      EXPECT_EQ(out[c], KernelReference(seeds[c]).process(in[c], 44100, kBusy)) << c;
+      EXPECT_EQ(outList.list().mBuffers[c].mDataByteSize, kFrames * sizeof(float)) << c;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel_au_test
