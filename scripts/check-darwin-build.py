@@ -53,9 +53,8 @@ LIBC = {
 LIBC_DEFINES = ["-U__nonnull", "-D__nonnull(params)=", "-D_GNU_SOURCE"]
 GNU_LINK_OPTION = re.compile(r"-Wl,--[\w-]+|-Wl,-z,\w+|-Wl,-soname|-static-lib(?:gcc|stdc\+\+)")
 SHIPPED_DIRS = ("/au/", "/core/", "AudioUnitSDK")  # what Ostrel.component is built from
-# The VST 3 and CLAP shells are left out for now: common/parameter_text.cpp parses with the
-# floating-point std::from_chars, which libc++ 16 (and Apple's before Xcode 16) does not have.
-SYNTAX_DIRS = ("/au/", "/core/", "AudioUnitSDK", "/vst/", "/platform/macos/")
+SYNTAX_DIRS = ("/au/", "/core/", "AudioUnitSDK", "/vst/", "/vst3/", "/clap/", "/common/",
+               "/platform/macos/", "/platform/vst2/", "/platform/vst3/")
 
 
 class Report:
