@@ -108,13 +108,15 @@ inline constexpr std::uint64_t kDitherMargin = 64;
 inline constexpr int kLowestNormalFloat = 1023 - 126;  // as biased double exponents
 inline constexpr int kHighestNormalFloat = 1023 + 127;
 
+// The distance from the midpoint is over the margin exactly where the dropped bits lie outside
+// [midpoint - margin, midpoint + margin]: one unsigned comparison, with no branch on which side
+// of the midpoint they lie, which is a coin toss.
 inline bool ditherCannotMoveFloat(double sample) {
   const auto bits = std::bit_cast<std::uint64_t>(sample);
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t dropped = bits & kFloatDroppedBits;
-  const std::uint64_t distance =
-      dropped > kFloatMidpoint ? dropped - kFloatMidpoint : kFloatMidpoint - dropped;
-  return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && distance > kDitherMargin;
+  const bool farFromMidpoint = dropped - (kFloatMidpoint - kDitherMargin) > 2 * kDitherMargin;
+  return biased >= kLowestNormalFloat && biased <= kHighestNormalFloat && farFromMidpoint;
 }
 
 }  // namespace ostrel
