@@ -36,6 +36,14 @@ struct ChannelPairHead {
   SamplePair operator()(std::size_t i, SamplePair) {
     return readGuarded(first[i], second[i], StoredWordPair{slots + 2 * i});
   }
+  // Frames i on at once where the group lane has a form for it (core/quad_load.h) and no sample
+  // needs the guard.
+  template <class Group>
+  bool readGroup(std::size_t i, Group& in) const
+    requires requires(const float* p) { readUsualGroup(p, p, in); }
+  {
+    return readUsualGroup(first + i, second + i, in);
+  }
 };
 
 // The chain's tail for one chunk: frame i of each channel stored with the extended dither of

@@ -6,6 +6,7 @@
 #include "core/avx_path.h"
 #include "core/channel_pair_chunks.h"
 #include "core/double_quad.h"
+#include "core/quad_load.h"
 #include "core/quad_store.h"
 
 namespace ostrel::avx {

@@ -228,10 +228,15 @@ template <Smoothing kind, class Group, class Source, class Sink, class Frame = F
     if constexpr (kReadsChunk<Source>) {
       in = G::load(&x[i]);
     } else {
-      std::array<Frame, n> frames;
+      // A head that reads a group at once where no sample needs the guard, else frame by frame.
+      bool read = false;
+      if constexpr (requires { source.readGroup(i, in); }) read = source.readGroup(i, in);
+      if (!read) {
+        std::array<Frame, n> frames;
 #pragma GCC unroll 4
-      for (std::size_t j = 0; j < n; ++j) frames[j] = source(i + j, x[i + j]);
-      in = G::gather(frames);
+        for (std::size_t j = 0; j < n; ++j) frames[j] = source(i + j, x[i + j]);
+        in = G::gather(frames);
+      }
     }
     const Group share = segmentShare<kind>(in, groupStep);  // each frame's, side by side
     std::array<Frame, n> t, newest, middle, oldest;

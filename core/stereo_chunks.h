@@ -92,6 +92,14 @@ struct StereoHead {
   SamplePair operator()(std::size_t i, SamplePair) {
     return readGuarded(inL[i], inR[i], StoredWordPair{slots + 2 * i});
   }
+  // Frames i on at once where the group lane has a form for it (core/quad_load.h) and no sample
+  // needs the guard.
+  template <class Group>
+  bool readGroup(std::size_t i, Group& in) const
+    requires requires(const Sample* p) { readUsualGroup(p, p, in); }
+  {
+    return readUsualGroup(inL + i, inR + i, in);
+  }
 };
 
 // The same in chunks: the head, the stages and the finish in the stage loops. The block's

@@ -4,6 +4,7 @@
 
 #include "core/avx_path.h"
 #include "core/double_quad.h"
+#include "core/quad_load.h"
 #include "core/quad_store.h"
 #include "core/stereo_chunks.h"
 
