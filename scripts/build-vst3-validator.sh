@@ -47,6 +47,7 @@ case $target in
   *) echo "usage: $0 [linux|win64|win32]" >&2; exit 2 ;;
 esac
 jobs=${JOBS:-$(nproc)}
+mkdir -p "$dir"  # a fresh clone has no build folder yet, and the logs go beside it
 cmake -S "$sdk" -B "$dir" "${options[@]}" >"$dir.configure.log" 2>&1 ||
   { cat "$dir.configure.log" >&2; exit 1; }
 cmake --build "$dir" --target validator moduleinfotool -j "$jobs" >"$dir.build.log" 2>&1 ||
