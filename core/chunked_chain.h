@@ -35,10 +35,11 @@ struct ChunkMemory {
 
 // One chunk through the chain: Bright, Bassis, DownRez, Bright, Bassis and the level.
 // `head(i, x[i])` gives the chain's input for frame i, through the near-zero guard; it runs
-// inside the first Bright instance's loop, so the noise words' serial advance overlaps that
-// stage's arithmetic instead of running alone before it. The head comes back with what it
-// carried. `tail(i, y)` takes the chain's output for frame i; it runs inside the last Bassis
-// instance's loop, so the outputs do not go through the chunk once more.
+// inside the first Bright instance's loop, so that whatever the head does besides (the
+// single-channel processor advances its noise word there) overlaps that stage's arithmetic
+// instead of running alone before it. The head comes back with what it carried. `tail(i, y)`
+// takes the chain's output for frame i; it runs inside the last Bassis instance's loop, so the
+// outputs do not go through the chunk once more.
 namespace detail {
 
 // The chain's last step, the level, then the tail: for one frame, or for a group of them where
