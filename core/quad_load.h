@@ -30,8 +30,9 @@ inline bool allUsual(__m256d v, double largest) {
 // Frames i and i + 1 from `left` and `right`, which point at frame i. False, and `in` not to be
 // used, where a sample needs the guard.
 inline bool readUsualGroup(const float* left, const float* right, StereoFramePair& in) {
-  const __m128 l = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(left)));
-  const __m128 r = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(right)));
+  // Two floats as one unaligned 64-bit load: a host's buffer promises only a float's alignment.
+  const __m128 l = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left)));
+  const __m128 r = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(right)));
   in = StereoFramePair(_mm256_cvtps_pd(_mm_unpacklo_ps(l, r)));  // l0, r0, l1, r1
   return detail::allUsual(in.lanes(), std::numeric_limits<double>::max());
 }
