@@ -138,7 +138,9 @@ inline void storeDithered(SamplePair y, std::uint32_t wordL, std::uint32_t wordR
 
 // Each lane rounded to a float as the single-channel processor stores it, with the extended
 // dither of that lane's own advanced word; both floats rounded at once where neither can move.
-inline void storeWithExtendedDither(SamplePair y, std::uint32_t firstWord,
+// Always inlined: the AVX path's channel pairs store single frames with it too, and a copy it
+// built for AVX must never be the one the linker keeps for every caller.
+[[gnu::always_inline]] inline void storeWithExtendedDither(SamplePair y, std::uint32_t firstWord,
                                     std::uint32_t secondWord, float& first, float& second) {
   if (ditherCannotMoveFloat(y.left()) && ditherCannotMoveFloat(y.right())) {
     storeRounded(y, first, second);
