@@ -239,7 +239,7 @@ def check_mac(source, build_root, mac, extra, report, jobs):
                   entry.get("factoryFunction")) == ("aufx", "ostl", "Tdwr", "OstrelEntry"),
                  f"{mac}: the bundle's Info.plist registers aufx ostl Tdwr with OstrelEntry")
     # Every bundle carries the licence, with the notices of the third-party code it contains.
-    notices = {"Ostrel.component": "Apple's AudioUnitSDK", "clap/Ostrel.clap": "CLAP 1.2.10",
+    notices = {"au/Ostrel.component": "Apple's AudioUnitSDK", "clap/Ostrel.clap": "CLAP 1.2.10",
                "vst3/Ostrel.vst3": None}
     with open(os.path.join(build, "build.ninja")) as f:
         ninja = f.read()

@@ -1,2 +1,0 @@
-// Closes what struct_packing_begin.h opened. Deliberately without an include guard.
-#pragma pack(pop)
