@@ -3,6 +3,7 @@
 // call with its buffers.
 
 #include "platform/vst3/parameter_changes.h"
+#include "platform/vst3/struct_packing.h"
 #include "platform/vst3/vst_types.h"
 
 namespace vst3 {
@@ -10,7 +11,7 @@ namespace vst3 {
 class IEventList;
 struct ProcessContext;
 
-#include "platform/vst3/struct_packing_begin.h"
+#pragma pack(push, VST3_STRUCT_PACKING)
 struct ProcessSetup {
   int32 processMode;
   int32 symbolicSampleSize;
@@ -41,7 +42,7 @@ struct ProcessData {
   IEventList* outputEvents;
   ProcessContext* processContext;
 };
-#include "platform/vst3/struct_packing_end.h"
+#pragma pack(pop)
 
 static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, sampleRate) == 16);
 static_assert(offsetof(AudioBusBuffers, silenceFlags) == 8 &&

@@ -3,11 +3,12 @@
 
 #include "platform/vst3/plugin_factory.h"
 #include "platform/vst3/stream.h"
+#include "platform/vst3/struct_packing.h"
 #include "platform/vst3/vst_types.h"
 
 namespace vst3 {
 
-#include "platform/vst3/struct_packing_begin.h"
+#pragma pack(push, VST3_STRUCT_PACKING)
 struct BusInfo {
   enum BusFlags : uint32 { kDefaultActive = 1 << 0, kIsControlVoltage = 1 << 1 };
   MediaType mediaType;
@@ -23,7 +24,7 @@ struct RoutingInfo {
   int32 busIndex;
   int32 channel;
 };
-#include "platform/vst3/struct_packing_end.h"
+#pragma pack(pop)
 
 static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, busType) == 268);
 static_assert(sizeof(RoutingInfo) == 12);

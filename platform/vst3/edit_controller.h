@@ -4,13 +4,14 @@
 
 #include "platform/vst3/plugin_factory.h"
 #include "platform/vst3/stream.h"
+#include "platform/vst3/struct_packing.h"
 #include "platform/vst3/vst_types.h"
 
 namespace vst3 {
 
 class IPlugView;
 
-#include "platform/vst3/struct_packing_begin.h"
+#pragma pack(push, VST3_STRUCT_PACKING)
 struct ParameterInfo {
   enum ParameterFlags : int32 {
     kNoFlags = 0,
@@ -31,7 +32,7 @@ struct ParameterInfo {
   UnitID unitId;
   int32 flags;
 };
-#include "platform/vst3/struct_packing_end.h"
+#pragma pack(pop)
 
 static_assert(offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
               sizeof(ParameterInfo) == 792);
