@@ -16,7 +16,7 @@ namespace ostrel::ladspa {
 // it is ours, and stays the plug-in's id for good: hosts save it in their projects.
 inline constexpr unsigned long kUniqueId = 0x6F7374;
 inline constexpr char kLabel[] = "ostrel";  // no white space, as LADSPA asks
-inline constexpr char kName[] = "Ostrel";
+inline constexpr char kName[] = "Ostrel LADSPA";
 inline constexpr char kMaker[] = "tidewright";
 inline constexpr char kCopyright[] = "MIT";  // the field names the licence
 

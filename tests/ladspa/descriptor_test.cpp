@@ -22,7 +22,7 @@ TEST(Descriptor, IdentifiesOstrelAndIsTheOnlyOne) {
   EXPECT_EQ(d.UniqueID, 0x6F7374u);
   EXPECT_LT(d.UniqueID, 0x1000000u);  // hosts may assume ids below 2^24
   EXPECT_STREQ(d.Label, "ostrel");
-  EXPECT_STREQ(d.Name, "Ostrel");
+  EXPECT_STREQ(d.Name, "Ostrel LADSPA");
   EXPECT_STREQ(d.Maker, "tidewright");
   EXPECT_STREQ(d.Copyright, "MIT");
   // Hard real-time capable; in-place processing works, so INPLACE_BROKEN is not set.
