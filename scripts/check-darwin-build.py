@@ -52,7 +52,10 @@ LIBC = {
 # that name must not be read as it; glibc hides POSIX without a feature macro, which libc++ needs.
 LIBC_DEFINES = ["-U__nonnull", "-D__nonnull(params)=", "-D_GNU_SOURCE"]
 GNU_LINK_OPTION = re.compile(r"-Wl,--[\w-]+|-Wl,-z,\w+|-Wl,-soname|-static-lib(?:gcc|stdc\+\+)")
-SHIPPED_DIRS = ("/au/", "/core/", "AudioUnitSDK")  # what Ostrel.component is built from
+# What the bundles are built from: the component, the VST 2, VST 3 and CLAP plug-ins.
+SHIPPED_DIRS = ("/au/", "/core/", "AudioUnitSDK", "/common/", "/vst/", "/vst3/", "/clap/",
+                "/platform/vst2/")
+NOT_SHIPPED_DIRS = ("/platform/vst3/host/", "/tests/")  # our VST 3 host side, for the tests
 SYNTAX_DIRS = ("/au/", "/core/", "AudioUnitSDK", "/vst/", "/vst3/", "/clap/", "/common/",
                "/platform/macos/", "/platform/vst2/", "/platform/vst3/")
 
@@ -205,11 +208,12 @@ def check_mac(source, build_root, mac, extra, report, jobs):
     old = [c["file"] for c in commands if f"-mmacosx-version-min={MIN_MACOS}" not in c["command"]]
     report.check(not old, f"{mac}: every compile asks for macOS {MIN_MACOS} at the oldest"
                  + (f" (not: {', '.join(os.path.basename(f) for f in old[:4])} ...)" if old else ""))
-    shipped = [c for c in commands if any(d in c["file"] for d in SHIPPED_DIRS)]
+    shipped = [c for c in commands if any(d in c["file"] for d in SHIPPED_DIRS)
+               and not any(d in c["file"] for d in NOT_SHIPPED_DIRS)]
     single = [c["file"] for c in shipped
               if sorted(architectures(shlex.split(c["command"]))) != ["arm64", "x86_64"]]
     report.check(shipped and not single,
-                 f"{mac}: the component, the SDK and the core build for x86_64 and arm64"
+                 f"{mac}: the plug-ins, the SDK and the core build for x86_64 and arm64"
                  + (f" (not: {', '.join(os.path.basename(f) for f in single[:4])})" if single else ""))
     avx = [c["file"] for c in commands
            if "arm64" in architectures(shlex.split(c["command"])) and
