@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace testsignal {
@@ -26,6 +27,21 @@ void fill(Channels& channels, std::uint32_t seed, std::size_t stretchFrames) {
                                        : stretch == 2 ? v * 1e-24
                                                       : 0.0);
     }
+  }
+}
+
+// Sprinkles NaN and infinities of both signs over a stereo signal, as a broken upstream
+// plug-in would hand them on: every 97th frame of the left channel and, 40 frames later, the
+// right one.
+template <class Channels>
+void poisonWithNonFinite(Channels& channels) {
+  using Sample = std::remove_cvref_t<decltype(channels[0][0])>;
+  constexpr Sample kNaN = std::numeric_limits<Sample>::quiet_NaN();
+  constexpr Sample kInf = std::numeric_limits<Sample>::infinity();
+  const std::size_t frames = channels[0].size();
+  for (std::size_t i = 0; i < frames; i += 97) {
+    channels[0][i] = (i / 97) % 3 == 0 ? kNaN : (i / 97) % 3 == 1 ? kInf : -kInf;
+    channels[1][(i + 40) % frames] = (i / 97) % 2 == 0 ? -kInf : kNaN;
   }
 }
 

@@ -137,10 +137,7 @@ TEST_P(Hostile, StaysFiniteAndEqualsTheCore) {
   const HostileCase& c = GetParam();
   constexpr std::size_t kFrames = 3000;
   Stereo input = signal(5u, kFrames);
-  for (std::size_t i = 0; i < kFrames; i += 97) {
-    input[0][i] = (i / 97) % 3 == 0 ? kNaN : (i / 97) % 3 == 1 ? kInf : -kInf;
-    input[1][(i + 40) % kFrames] = (i / 97) % 2 == 0 ? -kInf : kNaN;
-  }
+  testsignal::poisonWithNonFinite(input);
   Stereo plugin, core;
   renderBoth(c.rate, static_cast<double>(c.rate), 64, Placement::kSeparate, input,
              [&](std::size_t) { return c.values; }, plugin, core);
