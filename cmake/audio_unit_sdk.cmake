@@ -8,14 +8,8 @@ set(OSTREL_AUDIOUNITSDK_DIR "" CACHE PATH
   "Apple's AudioUnitSDK 1.4.0: a clone of https://github.com/apple/AudioUnitSDK at tag AudioUnitSDK-1.4.0")
 
 include(${CMAKE_CURRENT_LIST_DIR}/third_party_folder.cmake)
-if(OSTREL_AUDIOUNITSDK_DIR)
-  if(NOT EXISTS ${OSTREL_AUDIOUNITSDK_DIR}/src/AudioUnitSDK/AUBase.cpp)
-    message(FATAL_ERROR "OSTREL_AUDIOUNITSDK_DIR=${OSTREL_AUDIOUNITSDK_DIR} holds no AudioUnitSDK")
-  endif()
-  set(OSTREL_AUDIOUNITSDK ${OSTREL_AUDIOUNITSDK_DIR})
-else()
-  ostrel_find_third_party(OSTREL_AUDIOUNITSDK AudioUnitSDK-1.4.0 src/AudioUnitSDK/AUBase.cpp)
-endif()
+ostrel_find_third_party(OSTREL_AUDIOUNITSDK OSTREL_AUDIOUNITSDK_DIR AudioUnitSDK-1.4.0
+  src/AudioUnitSDK/AUBase.cpp AudioUnitSDK)
 
 if(NOT OSTREL_AUDIOUNITSDK)
   message(STATUS "Audio Unit: skipped, Apple's AudioUnitSDK 1.4.0 was not found (set "

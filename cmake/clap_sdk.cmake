@@ -12,15 +12,7 @@ set(OSTREL_CLAP_HELPERS_DIR "" CACHE PATH
 
 include(${CMAKE_CURRENT_LIST_DIR}/third_party_folder.cmake)
 
-set(OSTREL_CLAP "")
-if(OSTREL_CLAP_DIR)
-  if(NOT EXISTS ${OSTREL_CLAP_DIR}/include/clap/clap.h)
-    message(FATAL_ERROR "OSTREL_CLAP_DIR=${OSTREL_CLAP_DIR} holds no CLAP headers")
-  endif()
-  set(OSTREL_CLAP ${OSTREL_CLAP_DIR})
-else()
-  ostrel_find_third_party(OSTREL_CLAP clap-1.2.10 include/clap/clap.h)
-endif()
+ostrel_find_third_party(OSTREL_CLAP OSTREL_CLAP_DIR clap-1.2.10 include/clap/clap.h "CLAP headers")
 
 if(NOT OSTREL_CLAP)
   message(STATUS "CLAP: skipped, the CLAP 1.2.10 headers were not found (set OSTREL_CLAP_DIR to "
@@ -31,15 +23,8 @@ message(STATUS "CLAP: the headers at ${OSTREL_CLAP}")
 add_library(clap_headers INTERFACE)
 target_include_directories(clap_headers SYSTEM INTERFACE ${OSTREL_CLAP}/include)
 
-set(OSTREL_CLAP_HELPERS "")
-if(OSTREL_CLAP_HELPERS_DIR)
-  if(NOT EXISTS ${OSTREL_CLAP_HELPERS_DIR}/include/clap/helpers/host.hh)
-    message(FATAL_ERROR "OSTREL_CLAP_HELPERS_DIR=${OSTREL_CLAP_HELPERS_DIR} holds no clap-helpers")
-  endif()
-  set(OSTREL_CLAP_HELPERS ${OSTREL_CLAP_HELPERS_DIR})
-else()
-  ostrel_find_third_party(OSTREL_CLAP_HELPERS clap-helpers include/clap/helpers/host.hh)
-endif()
+ostrel_find_third_party(OSTREL_CLAP_HELPERS OSTREL_CLAP_HELPERS_DIR clap-helpers
+  include/clap/helpers/host.hh clap-helpers)
 if(OSTREL_CLAP_HELPERS)
   message(STATUS "CLAP: clap-helpers at ${OSTREL_CLAP_HELPERS}")
   add_library(clap_helpers INTERFACE)

@@ -3,9 +3,18 @@
 # shared/third_party beside this checkout or, when this checkout is a clone of a local repository,
 # beside that repository (scripts/install-deps.sh clones what is missing there).
 #
-# ostrel_find_third_party(<result> <folder> <marker>) sets <result> to the absolute path of the
-# first candidate folder that holds the file <marker>, or to nothing.
-function(ostrel_find_third_party result folder marker)
+# ostrel_find_third_party(<result> <given> <folder> <marker> <what>) sets <result> to the folder
+# that the cache variable named <given> names, which must hold the file <marker> (a fatal error
+# says it holds no <what> otherwise); where <given> is empty, to the absolute path of the first
+# candidate folder that holds <marker>, or to nothing.
+function(ostrel_find_third_party result given folder marker what)
+  if(${given})
+    if(NOT EXISTS ${${given}}/${marker})
+      message(FATAL_ERROR "${given}=${${given}} holds no ${what}")
+    endif()
+    set(${result} "${${given}}" PARENT_SCOPE)
+    return()
+  endif()
   set(relative shared/third_party/${folder})
   set(candidates ${PROJECT_SOURCE_DIR}/../${relative})
   find_package(Git QUIET)
