@@ -78,7 +78,9 @@ TEST(ClapConcurrency, AudioAndMainThreadsAtOnce) {
   std::mt19937 random(11);
   std::uint64_t saves = 0, loads = 0;
   char text[64];
-  while (audioCalls.load() < 20000) {
+  // Until the audio thread has run a while and this one has saved and loaded a while too, however
+  // the two are scheduled.
+  while (audioCalls.load() < 20000 || saves < 200) {
     for (clap_id id = 0; id < 4; ++id) {
       const double v = plugin.value(id);
       EXPECT_TRUE(isSetValue(static_cast<float>(v), id)) << v;

@@ -47,7 +47,8 @@ std::array<float, 4> decode(const unsigned char* bytes) {
   return values;
 }
 
-// Processes blocks of noise until told to stop; counts output that is not finite.
+// Processes blocks of noise until told to stop, from before the constructor returns; counts
+// output that is not finite.
 class AudioThread {
  public:
   explicit AudioThread(const Vst2Instance& effect)
@@ -74,7 +75,11 @@ class AudioThread {
             }
             ++calls_;
           }
-        }) {}
+        }) {
+    // The host threads start only once audio is flowing: on a loaded machine they could
+    // otherwise all finish before this thread is first scheduled, and nothing would race.
+    while (calls_.load() == 0) std::this_thread::yield();
+  }
   ~AudioThread() { join(); }
   void join() {
     stop_ = true;
